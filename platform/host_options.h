@@ -1,0 +1,32 @@
+// Options of the host machine, taken off the command line before the system
+// sees the rest.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct HostOptions {
+  std::string driver = "";     // "" = choose: first capturable interface, else none
+  std::string speed = "1";     // a factor, or "lockstep"
+  double speed_factor = 1.0;
+  bool lockstep = false;
+  int vector = 0x60;
+  std::string display = "";    // "" = sdl if reachable, else terminal
+  std::string keys;            // key script text
+  bool has_keys = false;
+  bool has_clock = false;
+  int64_t clock_epoch = 0;     // --clock, as seconds since the epoch, local time
+  bool has_memory_limit = false;
+  uint64_t memory_limit = 0;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> system_args;  // argv[0] and what the system sees
+};
+
+// Parses argv. Returns 0, or -1 with a one-line reason in `error`.
+int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error);
+void PrintUsage(FILE* out);
+
+// The options of this run, valid after the host has started.
+const HostOptions& CurrentHostOptions();
+void SetCurrentHostOptions(const HostOptions& options);

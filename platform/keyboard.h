@@ -1,0 +1,10 @@
+// Keyboard: a test for a waiting byte and a one-byte read.
+#pragma once
+#include <cstdint>
+
+// Nonzero when a byte is waiting. Never blocks; may yield up to 1 ms. Each call
+// is also where a pending Ctrl-Break runs its hook and the display is serviced.
+int KeyWaiting();
+
+// Waits for a byte and returns it.
+uint8_t ReadKey();

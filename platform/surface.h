@@ -1,0 +1,52 @@
+// The 640 x 480 16-colour graphics surface.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+enum GraphFont { kScreenFont = 0, kSmallFont = 1 };
+
+// Graphics start-up in three steps, each returning 0 or a negative error code
+// that GraphErrorText turns into a readable text.
+int RegisterGraphicsDriver();
+int RegisterSmallFont();
+int InitGraphics();
+const char* GraphErrorText(int code);
+void CloseGraphicsMode();  // back to the text console
+bool GraphicsActive();
+
+// Drawing, in palette indices 0-15. Rectangles and lines include both ends
+// and are clipped to the screen.
+void ClearScreen();
+void FillRect(int left, int top, int right, int bottom, int colour);
+void DrawLine(int x1, int y1, int x2, int y2, int colour);
+void DrawRect(int left, int top, int right, int bottom, int colour);
+// Text with its top-left corner at (x, y), transparent background. The screen
+// font takes Shift-JIS; the small font digits, space and a few signs.
+void DrawText(int x, int y, const char* text, int colour, GraphFont font = kScreenFont);
+// Width in pixels of a text in a font.
+int TextWidth(const char* text, GraphFont font = kScreenFont);
+
+// Palette: indices map to colour registers as the VGA attribute controller
+// does by default; registers hold red, green and blue 0-63.
+int PaletteRegister(int index);
+void SetColourRegister(int reg, int red, int green, int blue);
+void GetColourRegister(int reg, uint8_t rgb[3]);
+// The 8-bit RGB that a palette index shows ((v << 2) | (v >> 4) per channel).
+void IndexColour(int index, uint8_t rgb[3]);
+
+// Save a rectangle into a caller's block and put it back.
+uint32_t ImageSize(int left, int top, int right, int bottom);
+void GetImage(int left, int top, int right, int bottom, void* block);
+void PutImage(int x, int y, const void* block);
+
+// Host side: the framebuffer of palette indices, row by row.
+const uint8_t* Framebuffer();
+uint8_t PixelAt(int x, int y);
+// Counts every change to the framebuffer or palette, so displays can skip
+// presenting an unchanged screen.
+uint32_t SurfaceGeneration();
+int WriteScreenshot(const char* path);  // PNG; 0 or -1
+void ResetSurface();                    // tests
