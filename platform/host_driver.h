@@ -21,3 +21,7 @@ struct HostDriverStatistics {
 int InstallHostDriver(const std::string& spec, int vector, std::string& error);
 void RemoveHostDriver();  // stops the driver's thread, clears the vector
 bool HostDriverResident();
+
+// True once a file source has played its last frame (key scripts' `eof`).
+// Always false for endless sources.
+bool SourcePlayedOut();
