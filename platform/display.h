@@ -6,8 +6,8 @@ struct DisplayOps {
   const char* name;
   int (*open)(std::string& error);  // 0, or -1 with a reason
   void (*close)();
-  void (*present)();                // show the framebuffer (foreground)
-  void (*pump)();                   // events: keys, window close, resize
+  void (*present)();                       // show the framebuffer (foreground)
+  void (*pump)();                          // events: keys, window close, resize
   void (*bell)(unsigned hz, unsigned ms);  // optional: a beep of its own
 };
 

@@ -5,8 +5,8 @@
 using BreakHook = void (*)();
 using CriticalErrorHook = void (*)();
 
-void SetBreakHook(BreakHook hook);                 // INT 23h
-void SetCriticalErrorHook(CriticalErrorHook hook); // INT 24h
+void SetBreakHook(BreakHook hook);                  // INT 23h
+void SetCriticalErrorHook(CriticalErrorHook hook);  // INT 24h
 
 struct DosDate {
   uint16_t year;

@@ -7,9 +7,9 @@
 void PushKeyBytes(const uint8_t* bytes, size_t count);  // any thread
 void PushKeyByte(uint8_t byte);
 void PushFunctionKey(uint8_t scan);  // 0 then the scan code, together
-void RaiseBreak();                    // Ctrl-Break from any thread or a signal
+void RaiseBreak();                   // Ctrl-Break from any thread or a signal
 bool BreakPending();
-void ResetKeyboard();                 // tests
+void ResetKeyboard();  // tests
 
 // Key scripts. Returns 0 or -1 with a reason.
 int LoadKeyScript(const std::string& script, std::string& error);

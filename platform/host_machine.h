@@ -9,3 +9,7 @@ void ShutdownHost();
 
 // Memory limit for AllocBlock (0 = none).
 void SetMemoryLimit(unsigned long long bytes);
+
+// The break hook that the system installed (nullptr: none yet).
+#include "platform/dos.h"
+BreakHook CurrentBreakHook();

@@ -2,20 +2,21 @@
 // sees the rest.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 struct HostOptions {
-  std::string driver = "";     // "" = choose: first capturable interface, else none
-  std::string speed = "1";     // a factor, or "lockstep"
+  std::string driver = "";  // "" = choose: first capturable interface, else none
+  std::string speed = "1";  // a factor, or "lockstep"
   double speed_factor = 1.0;
   bool lockstep = false;
   int vector = 0x60;
-  std::string display = "";    // "" = sdl if reachable, else terminal
-  std::string keys;            // key script text
+  std::string display = "";  // "" = sdl if reachable, else terminal
+  std::string keys;          // key script text
   bool has_keys = false;
   bool has_clock = false;
-  int64_t clock_epoch = 0;     // --clock, as seconds since the epoch, local time
+  int64_t clock_epoch = 0;  // --clock, as seconds since the epoch, local time
   bool has_memory_limit = false;
   uint64_t memory_limit = 0;
   bool help = false;

@@ -35,9 +35,9 @@ struct Regs {
   uint16_t si;
   uint16_t di;
   bool carry;
-  void* ds_si;           // the DS:SI pair as a host pointer (nullptr is 0:0)
-  void* es_di;           // the ES:DI pair as a host pointer (nullptr is 0:0)
-  FarRoutine far_code;   // a far code address passed in registers
+  void* ds_si;          // the DS:SI pair as a host pointer (nullptr is 0:0)
+  void* es_di;          // the ES:DI pair as a host pointer (nullptr is 0:0)
+  FarRoutine far_code;  // a far code address passed in registers
 };
 
 inline Regs ZeroRegs() {

@@ -1,0 +1,100 @@
+// The keyboard: a byte queue filled by the display backends and key scripts,
+// read by the system one byte at a time. The poll is also where Ctrl-Break is
+// noticed, as DOS checks for a break on keyboard input.
+#include "platform/keyboard.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/display.h"
+#include "platform/dos.h"
+#include "platform/host_keys.h"
+#include "platform/host_machine.h"
+#include "platform/key_script.h"
+
+namespace {
+std::mutex queue_mutex;
+std::deque<uint8_t> queue;
+std::atomic<bool> break_pending{false};
+std::atomic<uint64_t> poll_count{0};
+int empty_polls = 0;  // consecutive polls that found the queue empty
+
+bool QueueEmpty() {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  return queue.empty();
+}
+
+[[noreturn]] void RunBreak() {
+  break_pending.store(false);
+  BreakHook hook = CurrentBreakHook();
+  if (hook != nullptr) hook();
+  // The hook never returns; without one DOS ends the program.
+  ExitProgram(3);
+}
+}  // namespace
+
+void PushKeyBytes(const uint8_t* bytes, size_t count) {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  queue.insert(queue.end(), bytes, bytes + count);
+}
+
+void PushKeyByte(uint8_t byte) { PushKeyBytes(&byte, 1); }
+
+void PushFunctionKey(uint8_t scan) {
+  const uint8_t bytes[2] = {0, scan};
+  PushKeyBytes(bytes, 2);
+}
+
+void RaiseBreak() { break_pending.store(true); }
+bool BreakPending() { return break_pending.load(); }
+
+uint64_t KeyPollCount() { return poll_count.load(std::memory_order_acquire); }
+
+void ResetKeyboard() {
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  queue.clear();
+  break_pending.store(false);
+  empty_polls = 0;
+}
+
+int KeyWaiting() {
+  ServiceDisplay();
+  if (break_pending.load()) RunBreak();
+  poll_count.fetch_add(1, std::memory_order_acq_rel);
+
+  if (!QueueEmpty()) {
+    empty_polls = 0;
+    return 1;
+  }
+  ++empty_polls;
+  if (KeyScriptActive()) {
+    // A key is offered only once the system has found the queue empty on two
+    // polls in a row, so a loop that drains waiting keys never eats it.
+    if (empty_polls >= 2) {
+      empty_polls = 0;
+      if (!StepKeyScript()) {
+        std::fprintf(stderr, "torma: the key script has run out; ending the run\n");
+        RunBreak();
+      }
+      if (break_pending.load()) RunBreak();
+      if (!QueueEmpty()) return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    return 0;
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(500));
+  return 0;
+}
+
+uint8_t ReadKey() {
+  while (!KeyWaiting()) {
+  }
+  std::lock_guard<std::mutex> lock(queue_mutex);
+  uint8_t byte = queue.front();
+  queue.pop_front();
+  return byte;
+}
