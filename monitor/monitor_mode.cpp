@@ -1,0 +1,4 @@
+// Monitor mode (placeholder: returns at once).
+#include "monitor/monitor_mode.h"
+
+void RunMonitorMode() {}

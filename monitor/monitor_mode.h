@@ -1,0 +1,4 @@
+// Monitor mode: runs its menu until F8, then returns.
+#pragma once
+
+void RunMonitorMode();

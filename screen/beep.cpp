@@ -1,0 +1,10 @@
+// The beep through the PC speaker.
+#include "screen/beep.h"
+
+#include "platform/speaker.h"
+
+void Beep(int16_t n) {
+  SpeakerOn(880);
+  DelayMs(n > 0 ? unsigned(n) * 100u : 1u);
+  SpeakerOff();
+}

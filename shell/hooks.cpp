@@ -1,0 +1,23 @@
+// Ctrl-Break and critical-error handlers.
+#include "shell/hooks.h"
+
+#include "pktdrv/packet_driver.h"
+#include "platform/dos.h"
+#include "screen/graphics.h"
+#include "shell/accounting_pending.h"
+
+void BreakHandler() {
+  if (TimeBaseRunning()) StopTimeBase();
+  release_type();
+  CloseGraphics();
+  ExitProgram(3);
+}
+
+// DOS fails the request that met the error (carry set, error 0); the file
+// operation's own handling reports it.
+void CriticalErrorHandler() {}
+
+void InstallHooks() {
+  SetCriticalErrorHook(CriticalErrorHandler);
+  SetBreakHook(BreakHandler);
+}
