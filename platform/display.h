@@ -6,20 +6,30 @@ struct DisplayOps {
   const char* name;
   int (*open)(std::string& error);  // 0, or -1 with a reason
   void (*close)();
-  void (*present)();                       // show the framebuffer (foreground)
-  void (*pump)();                          // events: keys, window close, resize
-  void (*bell)(unsigned hz, unsigned ms);  // optional: a beep of its own
+  void (*present)();  // show the framebuffer (foreground)
+  void (*pump)();     // events: keys, window close, resize
+  // Optional: a beep of its own, used instead of the host's audio. Called when
+  // the tone starts; ms is 0 there because the length is not known yet.
+  void (*bell)(unsigned hz, unsigned ms);
 };
 
 extern const DisplayOps kNoDisplay;
 extern const DisplayOps kSdlDisplay;
 extern const DisplayOps kTerminalDisplay;
 
-// Opens the display named in the host options. 0 or -1 with a reason.
+// Opens the display named in the host options ("sdl", "terminal", "none";
+// "" = sdl when a window system is reachable, else terminal). 0 or -1 with a
+// reason.
 int OpenDisplay(const std::string& name, std::string& error);
+// Opens a given backend table (OpenDisplay's last step; tests bring their own).
+int OpenDisplayBackend(const DisplayOps& ops, std::string& error);
 void CloseDisplay();
 const DisplayOps* CurrentDisplay();
-// Presents at most 60 times a second; called from the keyboard poll and delays.
+// Pumps the display's events on every call and presents at most 60 times a
+// second, only when the surface changed; called from the keyboard poll and
+// delays. Does nothing on any thread but the one that opened the display.
 void ServiceDisplay();
-// True when an X11 or Wayland display is reachable.
+// True when an X11 or Wayland display is named and SDL's video starts on it.
 bool WindowSystemReachable();
+// The SDL backend's probe behind WindowSystemReachable.
+bool SdlVideoStarts();

@@ -4,4 +4,8 @@
 
 void SpeakerOn(unsigned hz);
 void SpeakerOff();
+// Waits ms milliseconds, keeping the display serviced meanwhile.
 void DelayMs(unsigned ms);
+
+// Host side: ends a tone still sounding and closes the audio device.
+void CloseSpeaker();
