@@ -1,0 +1,17 @@
+// Line reader of the configuration files (NODE.INI, HOSTS, VENDOR.INI): DOS
+// text with carriage returns dropped, Ctrl-Z as the end of the file, comments
+// from "#" or ";", at most 127 characters kept, tokens split at blanks.
+#pragma once
+#include <cstdio>
+
+constexpr int kConfigLineSize = 128;  // 127 characters and the zero byte
+constexpr int kMaxConfigTokens = 64;  // a stored line has at most 64 tokens
+
+// Reads one line into `line` (room for kConfigLineSize bytes). Returns 1 when
+// the file ended during this line (end of file or Ctrl-Z), 0 when a line feed
+// ended it. Every line is handed over, also a last one without a line feed.
+int ReadConfigLine(FILE* file, char* line);
+
+// Splits a stored line in place at runs of spaces and tabs. Stores up to
+// `max_tokens` token pointers and returns how many were stored.
+int SplitConfigLine(char* line, char** tokens, int max_tokens);

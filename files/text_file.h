@@ -1,0 +1,32 @@
+// Writing a DOS text file safely: each line feed becomes CR LF, every write,
+// flush and close error is noticed, and the text goes to a temporary file
+// beside the target that replaces the target only once it is complete. A
+// failed save therefore never destroys the earlier file nor leaves half a
+// file under its name.
+#pragma once
+#include <cstdio>
+#include <string>
+
+struct TextFile {
+  FILE* file = nullptr;
+  int failed = 0;       // a write failed; the file will not be put in place
+  int in_place = 0;     // the target is a device: written directly, no rename
+  std::string target;   // the file to replace (a symbolic link's target)
+  std::string partial;  // the temporary file being written
+};
+
+// Opens `name` in the current directory for writing. Returns 0, or -1 when
+// the file can't be created (no directory entry can be made, or an existing
+// file of that name is read-only or a directory); nothing is changed then.
+int CreateTextFile(TextFile& out, const char* name);
+
+// Writes plain text; each "\n" is written as "\r\n". The text is never
+// interpreted as a format.
+void WriteText(TextFile& out, const char* text);
+// Formats with a literal format and writes the result as WriteText does.
+void WriteTextFormat(TextFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Flushes and closes. 0 when everything was written and the file is in place
+// under its name; -1 after any write, flush, close or rename error, with the
+// temporary file removed and the earlier file untouched.
+int CloseTextFile(TextFile& out);
