@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake make pkg-config libpcap-dev libsdl2-dev libpng-dev unifont
-          googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth tmux iproute2)
+          googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libx11-dev
+          tmux iproute2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
