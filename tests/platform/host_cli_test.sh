@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The host command line from outside: usage errors, --help, --version, SIGINT.
+set -u
+fail=0
+check() { if [ "$1" != "$2" ]; then echo "FAIL: $3: got '$1', want '$2'"; fail=1; fi; }
+
+for args in "--frobnicate" "--vector 60" "--vector 0x1f" "--clock 2026-02-30T00:00:00" \
+            "--keys F9" "--display x11" "--speed 0" "--driver eth0"; do
+  # shellcheck disable=SC2086
+  out=$("$TORMA" $args --display none 2>&1 >/dev/null)
+  code=$?
+  check "$code" 255 "exit code of $args"
+  first=$(printf '%s\n' "$out" | head -n1)
+  case "$first" in torma:*) ;; *) echo "FAIL: $args: first line '$first'"; fail=1 ;; esac
+  printf '%s\n' "$out" | grep -q '^usage: torma' || { echo "FAIL: $args: no usage"; fail=1; }
+done
+
+"$TORMA" --help | grep -q '^usage: torma' || { echo "FAIL: --help"; fail=1; }
+"$TORMA" --version | grep -q '0\.54' || { echo "FAIL: --version"; fail=1; }
+
+# SIGINT is Ctrl-Break: the run ends with 3 at any point after start-up.
+"$TORMA" --driver demo --display none &
+pid=$!
+sleep 1
+kill -INT "$pid"
+wait "$pid"
+check "$?" 3 "exit code after SIGINT"
+
+exit $fail
