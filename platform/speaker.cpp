@@ -5,11 +5,15 @@
 #include "platform/speaker.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/display.h"
@@ -49,8 +53,32 @@ void FillAudio(void*, Uint8* stream, int length) {
   }
 }
 
+// True when a sound server or a sound card is there to be opened. Without
+// one SDL's tries print the sound library's complaints on standard error, so
+// a machine without sound is not asked at all.
+bool SoundLikely() {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (driver != nullptr && driver[0] != '\0') return true;  // the user's choice
+  const char* server = std::getenv("PULSE_SERVER");
+  if (server != nullptr && server[0] != '\0') return true;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    std::string dir = runtime;
+    if (access((dir + "/pulse/native").c_str(), F_OK) == 0) return true;
+    if (access((dir + "/pipewire-0").c_str(), F_OK) == 0) return true;
+  }
+  bool card = false;
+  if (DIR* snd = opendir("/dev/snd")) {
+    while (dirent* entry = readdir(snd)) {
+      if (std::strncmp(entry->d_name, "pcmC", 4) == 0) card = true;
+    }
+    closedir(snd);
+  }
+  return card;
+}
+
 void OpenAudio() {
   g_audio_tried = true;
+  if (!SoundLikely()) return;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio: stay silent
   SDL_AudioSpec want{};
