@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The SDL window under a virtual X server: it shows what the framebuffer
+# holds, scaled by 2, and the keys typed into it reach the system as the PC
+# keyboard's bytes; Ctrl+C, Ctrl+Break and closing the window end the run as
+# Ctrl-Break does.
+set -u
+command -v Xvfb > /dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
+command -v xdotool > /dev/null || { echo "skipped: xdotool is not installed"; exit 77; }
+: "${TORMA:?}" "${TORMA_BUILD_DIR:?}"
+compare=$TORMA_BUILD_DIR/png_compare
+close_window=$TORMA_BUILD_DIR/x11_close_window
+
+work=$(mktemp -d)
+xvfb_pid=""
+torma_pid=""
+cleanup() {
+  [ -n "$torma_pid" ] && kill "$torma_pid" 2> /dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+  wait 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to the named fd.
+Xvfb -displayfd 3 -screen 0 1400x1100x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.05
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset WAYLAND_DISPLAY
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Starts the program in the window in the background; waits for its window.
+start_in_window() {
+  : > "$work/keys.log"
+  : > "$work/tones"
+  TORMA_KEY_LOG="$work/keys.log" TORMA_SPEAKER_LOG="$work/tones" \
+    timeout 60 "$TORMA" --driver demo --display sdl "$@" > "$work/out" 2> "$work/err" &
+  torma_pid=$!
+  window=$(timeout 10 xdotool search --sync --name "DOS/V" | head -n 1)
+  [ -n "$window" ] || { fail "no window appeared"; return 1; }
+  # The window takes the focus itself; the pointer goes there too, so the
+  # keys reach it whichever focus rule the server keeps.
+  xdotool mousemove --window "$window" 40 40
+  sleep 0.5  # until the main menu polls the keyboard
+}
+
+# Waits for the program to end and checks its exit code.
+expect_exit() {
+  local want=$1 what=$2 code
+  wait "$torma_pid"
+  code=$?
+  torma_pid=""
+  [ "$code" -eq "$want" ] || { fail "$what: exit code $code, expected $want"; sed 's/^/  /' "$work/err"; }
+}
+
+# 1. The window shows the framebuffer. The window's picture is read back after
+# every present; the screen is still after the shot, so the last one is it.
+TORMA_WINDOW_SHOT="$work/window.png" TORMA_SPEAKER_LOG="$work/tones" timeout 60 \
+  "$TORMA" --driver demo --display sdl --keys "wait:1 shot:$work/frame.png wait:1 F8" \
+  > "$work/out" 2> "$work/err"
+code=$?
+[ "$code" -eq 0 ] || { fail "picture run: exit code $code"; sed 's/^/  /' "$work/err"; }
+if [ -f "$work/window.png" ] && [ -f "$work/frame.png" ]; then
+  "$compare" "$work/window.png" "$work/frame.png" 2 || fail "the window differs from the framebuffer"
+else
+  fail "no window capture or no framebuffer shot"
+fi
+[ "$(tail -n 1 "$work/tones" 2> /dev/null)" = "880 300" ] || fail "F8 did not end with a 300 ms beep at 880 Hz"
+
+# 2. Keys typed into the window: the main menu ignores all but the last.
+if start_in_window; then
+  size=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+  [ "$size" = "1280x960" ] || fail "window size $size, expected 1280x960"
+  xdotool key Up Down Prior Next Left Right Return KP_Enter Escape BackSpace F3 F4 F5 F6 F7
+  xdotool type --delay 20 'az 09~'
+  xdotool key F1
+  sleep 0.5
+  xdotool key F8
+  expect_exit 0 "F8 typed into the window"
+  expected="00 48|00 50|00 49|00 51|00 4b|00 4d|0d|0d|1b|08|00 3d|00 3e|00 3f|00 40|00 41|"
+  expected+="61|7a|20|30|39|7e|00 3b|00 42"
+  got=$(paste -sd '|' "$work/keys.log")
+  [ "$got" = "$expected" ] || fail "key bytes: got $got, expected $expected"
+  # F1 went round the system: its beep, then the 300 ms one of F8's exit.
+  tones=$(paste -sd '|' "$work/tones")
+  [ "$tones" = "880 100|880 300" ] || fail "tones after F1 and F8: $tones"
+fi
+
+# 3. Ctrl-Break from the window, three ways.
+for way in "key ctrl+c" "key ctrl+Pause" "close"; do
+  start_in_window || continue
+  if [ "$way" = "close" ]; then
+    "$close_window" "$window" || fail "could not ask the window to close"
+  else
+    xdotool $way
+  fi
+  expect_exit 3 "$way"
+  [ "$(cat "$work/keys.log")" = "break" ] || fail "$way: key log $(paste -sd '|' "$work/keys.log")"
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures window check(s) failed"
+  exit 1
+fi
+echo "window checks passed"
