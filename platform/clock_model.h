@@ -1,9 +1,12 @@
 // Host side of the CMOS clock's periodic interrupt: how time drives it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 // Real-time drive: a thread raises the periodic interrupt at the rate that
-// register A selects, while register B enables it (the default).
+// register A selects, while register B enables it (the default). The thread
+// starts when the periodic interrupt is first enabled and ends with
+// ResetClockModel or the program.
 void UseRealTimeClockDrive();
 // Virtual drive: time moves only through AdvanceVirtualClock (tests, lockstep
 // replay).
@@ -20,5 +23,25 @@ bool PeriodicInterruptEnabled();
 // was last enabled (ticks / rate); key scripts wait on it.
 uint64_t PeriodicSecondsDelivered();
 
-// Puts the clock and both controllers in their power-on state (tests).
+// Test hook: marks another slave interrupt (IRQ 9..15) in service on the
+// slave controller and the master's cascade input, as if its handler had been
+// interrupted before its end-of-interrupt. A non-specific end-of-interrupt
+// written to A0h / 20h ends it again.
+void MarkSlaveInterruptInService(int irq);
+
+// Puts the clock and both controllers in their power-on state (tests); stops
+// the real-time thread and sets virtual time to 0. The drive chosen stays.
+// Register A 26h (1024 Hz selected), B 02h (no interrupt enabled), slave mask
+// FEh, master mask F8h. A periodic interrupt whose vector 70h runs nothing is
+// acknowledged as the BIOS's own handler would.
 void ResetClockModel();
+
+// Test hook: a log of every port access and every CLI/STI, from any thread,
+// between StartPortTrace and StopPortTrace.
+struct PortAccess {
+  char kind;  // 'I' InByte, 'O' OutByte, 'C' DisableInterrupts, 'S' EnableInterrupts
+  uint16_t port;
+  uint8_t value;  // read or written
+};
+void StartPortTrace();
+std::vector<PortAccess> StopPortTrace();
