@@ -64,7 +64,9 @@ void CloseDisplay() {
   CloseSpeaker();  // the speaker may be sounding through the display's audio
   const DisplayOps* ops = g_display;
   g_display = nullptr;
-  ops->close();
+  // An SDL window can only be taken down by its own thread; from any other the
+  // process is ending and the operating system takes it down.
+  if (ops != &kSdlDisplay || std::this_thread::get_id() == g_foreground) ops->close();
 }
 
 const DisplayOps* CurrentDisplay() { return g_display; }
