@@ -9,3 +9,6 @@ const uint8_t* SingleByteGlyph(uint8_t code);
 // 16 x 16 glyph of a double-byte code (lead << 8 | trail): 32 bytes, two a
 // row. nullptr where none exists.
 const uint8_t* DoubleByteGlyph(uint16_t code);
+// 8 x 16 glyph drawn for a byte sequence that is no Shift-JIS character, or a
+// character the font lacks (centred in 16 x 16 for a double-byte one).
+const uint8_t* ReplacementGlyph();

@@ -1,0 +1,282 @@
+// The DOS/V console: standard output before graphics, 80 x 25 text cells of
+// 8 x 19 pixels over the graphics afterwards, with the character grid that
+// mirrors what the cells show.
+#include "platform/console.h"
+
+#include <langinfo.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/sjis.h"
+#include "platform/surface.h"
+#include "platform/surface_internal.h"
+
+namespace {
+
+constexpr uint8_t kConsoleBackground = 0;
+constexpr uint8_t kConsoleForeground = 7;
+
+int cursor_column = 1, cursor_row = 1;
+ConsoleCell grid[kTextRows][kTextColumns];
+const ConsoleCell kNoCell = {kCellEmpty, 0, 0, 0};
+int utf8_mode = -1;  // -1 not yet asked
+
+ConsoleCell& Cell(int column, int row) { return grid[row - 1][column - 1]; }
+
+bool IsFirstHalf(const ConsoleCell& c) {
+  return c.kind == kCellDoubleLead || (c.kind == kCellGraphicsText && c.trail != 0 && c.half == 0);
+}
+bool IsSecondHalf(const ConsoleCell& c) {
+  return c.kind == kCellDoubleTrail || (c.kind == kCellGraphicsText && c.half == 1);
+}
+bool IsPair(const ConsoleCell& first, const ConsoleCell& second) {
+  if (first.lead != second.lead || first.trail != second.trail) return false;
+  if (first.kind == kCellDoubleLead) return second.kind == kCellDoubleTrail;
+  return first.kind == kCellGraphicsText && second.kind == kCellGraphicsText && second.half == 1;
+}
+
+// Halves of double-byte characters whose other half has gone leave the grid.
+void DropBrokenPairs(int row) {
+  for (int c = 1; c <= kTextColumns; ++c) {
+    ConsoleCell& cell = Cell(c, row);
+    bool broken = (IsFirstHalf(cell) && (c == kTextColumns || !IsPair(cell, Cell(c + 1, row)))) ||
+                  (IsSecondHalf(cell) && (c == 1 || !IsPair(Cell(c - 1, row), cell)));
+    if (broken) cell = kNoCell;
+  }
+}
+
+// Whether text before graphics goes out as UTF-8: the locale's character set,
+// asked once without leaving the locale changed.
+bool TextPhaseUtf8() {
+  if (utf8_mode < 0) {
+    std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    const char* set = std::setlocale(LC_CTYPE, "") ? nl_langinfo(CODESET) : "";
+    std::string codeset = set ? set : "";
+    std::setlocale(LC_CTYPE, saved.c_str());
+    std::string folded;
+    for (char c : codeset) {
+      if (c != '-' && c != '_') folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    utf8_mode = folded == "UTF8" ? 1 : 0;
+  }
+  return utf8_mode == 1;
+}
+
+void WriteToStandardOutput(const char* text, size_t length) {
+  if (!TextPhaseUtf8()) {
+    std::fwrite(text, 1, length, stdout);
+  } else {
+    char buffer[512];
+    size_t used = 0;
+    for (size_t i = 0; i < length;) {
+      size_t n = SjisCharLength(text + i, length - i);
+      if (used + 4 > sizeof buffer) {
+        std::fwrite(buffer, 1, used, stdout);
+        used = 0;
+      }
+      used += EncodeUtf8(SjisCodePoint(text + i, n), buffer + used);
+      i += n;
+    }
+    std::fwrite(buffer, 1, used, stdout);
+  }
+  std::fflush(stdout);
+}
+
+void NextRow() {
+  cursor_column = 1;
+  if (cursor_row < kTextRows) ++cursor_row;
+}
+
+// Paints one character (1 or 2 cells) at the cursor and records it.
+void PutCharacter(const char* p, size_t n) {
+  int cells = n == 2 ? 2 : 1;
+  if (cursor_column + cells - 1 > kTextColumns) NextRow();
+  int x = (cursor_column - 1) * kCellWidth, y = (cursor_row - 1) * kCellHeight;
+  PaintRect(x, y, x + cells * kCellWidth - 1, y + kCellHeight - 1, kConsoleBackground);
+  ScreenGlyph g = ScreenFontGlyph(p, n);
+  PaintGlyph(x + g.offset, y, g.bits, g.width, kConsoleForeground);
+  uint8_t lead = static_cast<uint8_t>(p[0]);
+  if (cells == 2) {
+    uint8_t trail = static_cast<uint8_t>(p[1]);
+    Cell(cursor_column, cursor_row) = {kCellDoubleLead, lead, trail, 0};
+    Cell(cursor_column + 1, cursor_row) = {kCellDoubleTrail, lead, trail, 1};
+  } else {
+    Cell(cursor_column, cursor_row) = {kCellSingle, lead, 0, 0};
+  }
+  DropBrokenPairs(cursor_row);
+  cursor_column += cells;
+  if (cursor_column > kTextColumns) NextRow();
+}
+
+// The cell holding most of a glyph that starts at pixel offset v along an
+// axis of cells `size` long, the glyph `extent` long: 0-based, may be outside.
+int MostCoveredCell(int v, int size, int extent) {
+  int cell = v >= 0 ? v / size : -((-v + size - 1) / size);
+  int into = v - cell * size;
+  int first = std::min(extent, size - into), second = extent - first;
+  return second > first ? cell + 1 : cell;
+}
+
+}  // namespace
+
+void ConsoleGotoXY(int column, int row) {
+  cursor_column = std::clamp(column, 1, kTextColumns);
+  cursor_row = std::clamp(row, 1, kTextRows);
+}
+
+void ConsoleWrite(const char* text, size_t length) {
+  if (!GraphicsActive()) {
+    WriteToStandardOutput(text, length);
+    return;
+  }
+  bool painted = false;
+  for (size_t i = 0; i < length;) {
+    size_t n = SjisCharLength(text + i, length - i);
+    char c = text[i];
+    i += n;
+    if (n == 1 && c == '\n') {
+      NextRow();
+    } else if (n == 1 && c == '\r') {
+      cursor_column = 1;
+    } else if (n == 1 && c == '\t') {
+      do {
+        PutCharacter(" ", 1);
+      } while ((cursor_column - 1) % 8 != 0);
+      painted = true;
+    } else {
+      PutCharacter(text + i - n, n);
+      painted = true;
+    }
+  }
+  if (painted) MarkSurfaceChanged();
+}
+
+void ConsolePuts(const char* text) { ConsoleWrite(text, std::strlen(text)); }
+
+void ConsolePrintf(const char* format, ...) {
+  char buffer[2048];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof buffer) {
+    ConsoleWrite(buffer, static_cast<size_t>(n));
+    return;
+  }
+  // Longer than the whole screen: only start-up texts can be.
+  std::unique_ptr<char[]> big(new char[static_cast<size_t>(n) + 1]);
+  va_start(args, format);
+  std::vsnprintf(big.get(), static_cast<size_t>(n) + 1, format, args);
+  va_end(args);
+  ConsoleWrite(big.get(), static_cast<size_t>(n));
+}
+
+const ConsoleCell& ConsoleCellAt(int column, int row) {
+  if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) return kNoCell;
+  return Cell(column, row);
+}
+
+void ForgetCells(int left, int top, int right, int bottom) {
+  if (!ClipRect(left, top, right, bottom)) return;
+  int first_column = left / kCellWidth + 1, last_column = right / kCellWidth + 1;
+  // Pixel rows 475-479 lie below the grid.
+  int first_row = top / kCellHeight + 1, last_row = std::min(kTextRows, bottom / kCellHeight + 1);
+  for (int row = first_row; row <= last_row; ++row) {
+    bool any = false;
+    for (int c = first_column; c <= last_column; ++c) {
+      ConsoleCell& cell = Cell(c, row);
+      if (cell.kind != kCellEmpty) {
+        any = true;
+        cell = kNoCell;
+      }
+    }
+    if (any) DropBrokenPairs(row);
+  }
+}
+
+void NoteGraphicsText(int x, int y, const char* text) {
+  int row = MostCoveredCell(y, kCellHeight, 16) + 1;
+  if (row < 1 || row > kTextRows) return;
+  int pen = x;
+  for (const char* p = text; size_t n = SjisCharLength(p); p += n) {
+    int width = n == 2 ? 16 : 8;
+    // A double-byte glyph is placed as two half-width ones.
+    int column = MostCoveredCell(pen, kCellWidth, 8) + 1;
+    uint8_t lead = static_cast<uint8_t>(p[0]);
+    if (n == 2) {
+      if (column >= 1 && column + 1 <= kTextColumns) {
+        uint8_t trail = static_cast<uint8_t>(p[1]);
+        Cell(column, row) = {kCellGraphicsText, lead, trail, 0};
+        Cell(column + 1, row) = {kCellGraphicsText, lead, trail, 1};
+      }
+    } else if (column >= 1 && column <= kTextColumns) {
+      Cell(column, row) = {kCellGraphicsText, lead, 0, 0};
+    }
+    pen += width;
+  }
+  DropBrokenPairs(row);
+}
+
+size_t ConsoleCellUtf8(int column, int row, char* out) {
+  const ConsoleCell& cell = ConsoleCellAt(column, row);
+  if (cell.kind == kCellEmpty) {
+    out[0] = ' ';
+    return 1;
+  }
+  if (IsSecondHalf(cell)) return 0;
+  char bytes[2] = {static_cast<char>(cell.lead), static_cast<char>(cell.trail)};
+  uint32_t cp = SjisCodePoint(bytes, IsFirstHalf(cell) ? 2 : 1);
+  if (cp < 0x20 || cp == 0x7F) cp = 0xFFFD;
+  return EncodeUtf8(cp, out);
+}
+
+int WriteConsoleText(const char* path) {
+  FILE* out = std::fopen(path, "wb");
+  if (!out) return -1;
+  for (int row = 1; row <= kTextRows; ++row) {
+    char line[kTextColumns * 4 + 1];
+    size_t used = 0;
+    for (int column = 1; column <= kTextColumns; ++column) {
+      used += ConsoleCellUtf8(column, row, line + used);
+    }
+    line[used++] = '\n';
+    std::fwrite(line, 1, used, out);
+  }
+  bool failed = std::ferror(out) != 0;
+  return std::fclose(out) == 0 && !failed ? 0 : -1;
+}
+
+int ConsoleColumn() { return cursor_column; }
+int ConsoleRow() { return cursor_row; }
+
+void ResetConsole() {
+  std::memset(grid, 0, sizeof grid);
+  cursor_column = cursor_row = 1;
+}
+
+void SetConsoleUtf8(int mode) { utf8_mode = mode < 0 ? -1 : mode > 0 ? 1 : 0; }
+
+void CopyCellsOut(int column, int row, int columns, int rows, ConsoleCell* out) {
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) out[r * columns + c] = ConsoleCellAt(column + c, row + r);
+  }
+}
+
+void CopyCellsIn(int column, int row, int columns, int rows, const ConsoleCell* in) {
+  for (int r = 0; r < rows; ++r) {
+    int y = row + r;
+    if (y < 1 || y > kTextRows) continue;
+    for (int c = 0; c < columns; ++c) {
+      int x = column + c;
+      if (x >= 1 && x <= kTextColumns) Cell(x, y) = in[r * columns + c];
+    }
+    DropBrokenPairs(y);
+  }
+}

@@ -1,0 +1,50 @@
+// Text on the graphics surface: the Shift-JIS screen font and the small
+// stroked font.
+#include "platform/console.h"
+#include "platform/screen_font.h"
+#include "platform/sjis.h"
+#include "platform/small_font.h"
+#include "platform/surface.h"
+#include "platform/surface_internal.h"
+
+ScreenGlyph ScreenFontGlyph(const char* p, size_t length) {
+  if (length == 2) {
+    uint16_t code =
+        static_cast<uint16_t>(static_cast<uint8_t>(p[0]) << 8 | static_cast<uint8_t>(p[1]));
+    if (const uint8_t* bits = DoubleByteGlyph(code)) return {bits, 16, 0, 16};
+    return {ReplacementGlyph(), 8, 4, 16};
+  }
+  if (const uint8_t* bits = SingleByteGlyph(static_cast<uint8_t>(p[0]))) return {bits, 8, 0, 8};
+  return {ReplacementGlyph(), 8, 0, 8};
+}
+
+int TextWidth(const char* text, GraphFont font) {
+  if (font == kSmallFont) return SmallFontWidth(text);
+  int width = 0;
+  for (const char* p = text; size_t n = SjisCharLength(p); p += n) width += n == 2 ? 16 : 8;
+  return width;
+}
+
+void DrawText(int x, int y, const char* text, int colour, GraphFont font) {
+  int width = TextWidth(text, font);
+  if (width == 0) return;
+  int height = font == kSmallFont ? kSmallFontHeight : 16;
+  if (font == kSmallFont) {
+    PaintSmallFontText(x, y, text, colour);
+  } else {
+    int pen = x;
+    for (const char* p = text; size_t n = SjisCharLength(p); p += n) {
+      ScreenGlyph g = ScreenFontGlyph(p, n);
+      PaintGlyph(pen + g.offset, y, g.bits, g.width, colour);
+      pen += g.advance;
+    }
+  }
+  // The console loses the cells under the text's box; graphics text in the
+  // screen font then takes their place in the grid.
+  int left = x, top = y, right = x + width - 1, bottom = y + height - 1;
+  if (ClipRect(left, top, right, bottom)) {
+    ForgetCells(left, top, right, bottom);
+    MarkSurfaceChanged();
+  }
+  if (font == kScreenFont) NoteGraphicsText(x, y, text);
+}
