@@ -1,0 +1,23 @@
+// Choosing how one 8 x 19 text cell of the framebuffer shows in one terminal
+// cell: a block element (eighths, halves, quadrants) or a space, in the two
+// palette colours that fit the cell's pixels best.
+#pragma once
+#include <cstdint>
+
+struct CellBlock {
+  uint32_t code;  // Unicode code point: U+0020 or one of U+2580-U+259F
+  uint8_t fg;     // palette index of the part the block covers
+  uint8_t bg;     // palette index of the rest (the whole cell for a space)
+};
+
+// `pixels` points at the cell's top-left pixel; rows are `stride` bytes apart.
+// `rgb` gives the colour that each of the 16 palette indices shows.
+CellBlock ChooseCellBlock(const uint8_t* pixels, int stride, const uint8_t rgb[16][3]);
+
+// The two colours of a cell that holds a character: the glyph's and the one
+// right behind it, found apart from the rows and columns of one colour that
+// frames and bands lay across the cell. `prefer_fg` (or -1) is the colour the
+// glyph is expected in; a cell without a glyph gets it, or else a colour that
+// stands out from the background.
+void ChooseTextColours(const uint8_t* pixels, int stride, const uint8_t rgb[16][3], int prefer_fg,
+                       uint8_t& fg, uint8_t& bg);
