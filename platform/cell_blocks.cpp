@@ -276,3 +276,21 @@ void ChooseTextColours(const uint8_t* pixels, int stride, const uint8_t rgb[16][
   }
   fg = static_cast<uint8_t>(far);
 }
+
+void LeaveOutSpill(const uint8_t* pixels, int stride, uint16_t spill, uint8_t* out) {
+  for (int y = 0; y < kHeight; ++y) {
+    const uint8_t* row = pixels + y * stride;
+    uint8_t* to = out + y * kWidth;
+    int count[16] = {};
+    for (int x = 0; x < kWidth; ++x) {
+      to[x] = row[x] & 15;
+      if (!(spill & (1u << to[x]))) ++count[to[x]];
+    }
+    int other = -1;
+    for (int c = 0; c < 16; ++c)
+      if (count[c] > 0 && (other < 0 || count[c] > count[other])) other = c;
+    if (other < 0) continue;
+    for (int x = 0; x < kWidth; ++x)
+      if (spill & (1u << to[x])) to[x] = static_cast<uint8_t>(other);
+  }
+}

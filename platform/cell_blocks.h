@@ -21,3 +21,9 @@ CellBlock ChooseCellBlock(const uint8_t* pixels, int stride, const uint8_t rgb[1
 // stands out from the background.
 void ChooseTextColours(const uint8_t* pixels, int stride, const uint8_t rgb[16][3], int prefer_fg,
                        uint8_t& fg, uint8_t& bg);
+
+// Copies the cell into `out` (8 x 19, rows 8 bytes apart) with the pixels in
+// the colours of `spill` (a bit for each palette index) replaced, in each row
+// that holds other colours too, by the commonest of those: strokes of a glyph
+// whose character belongs to the next cell. Rows wholly in such a colour stay.
+void LeaveOutSpill(const uint8_t* pixels, int stride, uint16_t spill, uint8_t* out);

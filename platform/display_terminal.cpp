@@ -5,9 +5,10 @@
 // in UTF-8; every other cell as the block element and the two colours that fit
 // its pixels best. A shadow of what the terminal shows keeps the output to the
 // cells that changed; frames go out at most 20 times a second, each in one
-// write. The terminal takes the alternate screen and raw mode only while the
-// graphics screen is up, so the start-up console text stays in the terminal's
-// own scrollback, and every way out puts it back.
+// write. Keys are read byte by byte from the start; the alternate screen
+// (and Ctrl+C as a key rather than a signal) only while the graphics screen is
+// up, so the start-up console text stays in the terminal's own scrollback.
+// Every way out puts the terminal back as it was.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -37,10 +38,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kFrameInterval = std::chrono::milliseconds(50);  // 20 frames a second
 
-// Terminal modes. Entering: alternate screen, cursor hidden, no autowrap (so
-// that the last cell never scrolls the screen), colours reset, screen cleared.
-constexpr char kEnterModes[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-constexpr char kLeaveModes[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The screen: alternate screen, cursor hidden, no autowrap (so that the last
+// cell never scrolls the screen), colours reset, screen cleared.
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // What one terminal cell shows.
 enum ShownWidth : uint8_t {
@@ -67,7 +68,8 @@ struct CellLook {
 int tty = -1;
 termios saved_modes;
 bool have_saved_modes = false;
-volatile sig_atomic_t in_modes = 0;  // the terminal is in our modes
+volatile sig_atomic_t in_key_mode = 0;  // termios changed: keys byte by byte
+volatile sig_atomic_t in_screen = 0;    // the alternate screen is ours
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
 bool handlers_installed = false;
@@ -234,7 +236,7 @@ void MoveTo(int row, int column) {
 
 void PutCode(uint32_t code) {
   char bytes[4];
-  Put(bytes, static_cast<size_t>(EncodeUtf8(code, bytes)));
+  Put(bytes, static_cast<size_t>(Utf8Bytes(code, bytes)));
 }
 
 void AdvanceCursor(int cells) {
@@ -246,11 +248,16 @@ void AdvanceCursor(int cells) {
 
 // Async-signal-safe: a write and tcsetattr only.
 void RestoreModesNow() {
-  if (!in_modes || tty < 0) return;
-  in_modes = 0;
-  ssize_t ignored = write(tty, kLeaveModes, sizeof kLeaveModes - 1);
-  (void)ignored;
-  if (have_saved_modes) tcsetattr(tty, TCSANOW, &saved_modes);
+  if (tty < 0) return;
+  if (in_screen) {
+    in_screen = 0;
+    ssize_t ignored = write(tty, kLeaveScreen, sizeof kLeaveScreen - 1);
+    (void)ignored;
+  }
+  if (in_key_mode) {
+    in_key_mode = 0;
+    if (have_saved_modes) tcsetattr(tty, TCSANOW, &saved_modes);
+  }
 }
 
 void OnFatalSignal(int signal_number) {
@@ -319,25 +326,44 @@ void ForgetScreen() {
   colours_known = false;
 }
 
-void EnterModes() {
-  if (in_modes || tty < 0) return;
+// Keys byte by byte without echo, CR kept apart from LF, no flow control.
+// Output processing stays, for stray lines on stderr. On the screen Ctrl+C,
+// Ctrl+Z and Ctrl+\ arrive as bytes; before it they are the usual signals.
+void SetKeyMode(bool signals) {
   termios raw = saved_modes;
-  // Keys byte by byte, without echo or signals (Ctrl+C arrives as 03h); CR
-  // kept apart from LF. Output processing stays, for stray lines on stderr.
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  if (!signals) raw.c_lflag &= ~ISIG;
   raw.c_cflag &= ~(CSIZE | PARENB);
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   tcsetattr(tty, TCSANOW, &raw);
-  in_modes = 1;
-  WriteAll(kEnterModes, sizeof kEnterModes - 1);
+  in_key_mode = 1;
+}
+
+void EnterScreen() {
+  if (in_screen || tty < 0) return;
+  SetKeyMode(false);
+  in_screen = 1;
+  WriteAll(kEnterScreen, sizeof kEnterScreen - 1);
   ForgetScreen();
   resized = 1;  // look at the size afresh
 }
 
-void LeaveModes() { RestoreModesNow(); }
+void LeaveScreen() {
+  if (!in_screen || tty < 0) return;
+  in_screen = 0;
+  WriteAll(kLeaveScreen, sizeof kLeaveScreen - 1);
+  SetKeyMode(true);
+}
+
+// Ctrl+Z on the screen: the shell gets the terminal back until the program is
+// continued.
+void Suspend() {
+  RestoreModesNow();
+  raise(SIGTSTP);
+}
 
 // --- The size of the terminal ----------------------------------------------
 
@@ -408,14 +434,37 @@ bool StartsDouble(const ConsoleCell& cell, const ConsoleCell* next) {
   return false;
 }
 
-void LookAtCell(int row, int column, const uint8_t rgb[16][3]) {
-  const uint8_t* pixels = Framebuffer() + row * kCellHeight * kScreenWidth + column * kCellWidth;
+const uint8_t* CellPixels(int row, int column) {
+  return Framebuffer() + row * kCellHeight * kScreenWidth + column * kCellWidth;
+}
+
+void LookAtText(int row, int column, const uint8_t rgb[16][3]) {
   CellLook& look = looks[row][column];
-  look.block = ChooseCellBlock(pixels, kScreenWidth, rgb);
   const ConsoleCell& cell = ConsoleCellAt(column + 1, row + 1);
   // The console paints its characters in 7 on 0.
   int prefer = cell.kind == kCellGraphicsText ? -1 : 7;
-  ChooseTextColours(pixels, kScreenWidth, rgb, prefer, look.text_fg, look.text_bg);
+  ChooseTextColours(CellPixels(row, column), kScreenWidth, rgb, prefer, look.text_fg, look.text_bg);
+}
+
+// Graphics text is recorded in the cell that holds most of each glyph; the
+// rest of the glyph reaches into the cell above or below, where it would
+// show as stray blocks. Those pixels are left out of the block's choice.
+void LookAtBlock(int row, int column, const uint8_t rgb[16][3]) {
+  uint16_t spill = 0;
+  for (int neighbour = row - 1; neighbour <= row + 1; neighbour += 2) {
+    if (neighbour < 0 || neighbour >= kTextRows) continue;
+    const ConsoleCell& cell = ConsoleCellAt(column + 1, neighbour + 1);
+    if (cell.kind == kCellGraphicsText && !IsBlankCharacter(cell))
+      spill |= static_cast<uint16_t>(1u << looks[neighbour][column].text_fg);
+  }
+  CellLook& look = looks[row][column];
+  if (spill == 0) {
+    look.block = ChooseCellBlock(CellPixels(row, column), kScreenWidth, rgb);
+    return;
+  }
+  uint8_t pixels[kCellHeight][kCellWidth];
+  LeaveOutSpill(CellPixels(row, column), kScreenWidth, spill, &pixels[0][0]);
+  look.block = ChooseCellBlock(&pixels[0][0], kCellWidth, rgb);
 }
 
 ShownCell BlockCell(const CellLook& look, const uint8_t rgb[16][3]) {
@@ -513,14 +562,15 @@ void RenderFrame() {
   bool all = !last_valid || std::memcmp(rgb, last_rgb, sizeof rgb) != 0;
   std::memcpy(last_rgb, rgb, sizeof rgb);
 
+  // The cells whose pixels or characters changed.
+  static bool changed[kTextRows][kTextColumns];
   const uint8_t* frame = Framebuffer();
   for (int row = 0; row < kTextRows; ++row) {
-    bool row_changed = all;
     for (int column = 0; column < kTextColumns; ++column) {
-      bool changed = all;
+      bool cell_changed = all;
       const ConsoleCell& cell = ConsoleCellAt(column + 1, row + 1);
       if (std::memcmp(&cell, &last_cells[row][column], sizeof cell) != 0) {
-        changed = true;
+        cell_changed = true;
         last_cells[row][column] = cell;
       }
       for (int y = 0; y < kCellHeight; ++y) {
@@ -528,11 +578,20 @@ void RenderFrame() {
                         static_cast<size_t>(column * kCellWidth);
         if (std::memcmp(frame + offset, last_pixels + offset, kCellWidth) != 0) {
           std::memcpy(last_pixels + offset, frame + offset, kCellWidth);
-          changed = true;
+          cell_changed = true;
         }
       }
-      if (changed) {
-        LookAtCell(row, column, rgb);
+      changed[row][column] = cell_changed;
+      if (cell_changed) LookAtText(row, column, rgb);
+    }
+  }
+  // Blocks depend on the text above and below as well.
+  for (int row = 0; row < kTextRows; ++row) {
+    bool row_changed = false;
+    for (int column = 0; column < kTextColumns; ++column) {
+      if (changed[row][column] || (row > 0 && changed[row - 1][column]) ||
+          (row + 1 < kTextRows && changed[row + 1][column])) {
+        LookAtBlock(row, column, rgb);
         row_changed = true;
       }
     }
@@ -545,13 +604,13 @@ void RenderFrame() {
 
 void RenderIfDue(bool force) {
   if (tty < 0) return;
-  if (!in_modes) {
+  if (!in_screen) {
     if (!GraphicsActive()) return;
-    EnterModes();
+    EnterScreen();
     force = true;
   } else if (!GraphicsActive()) {
     // Back to the text console: the terminal is the console again.
-    LeaveModes();
+    LeaveScreen();
     return;
   }
   Clock::time_point now = Clock::now();
@@ -574,6 +633,9 @@ void DeliverKeys(const TerminalKey* decoded, int count) {
       case kTerminalKeyBreak:
         RaiseBreak();
         break;
+      case kTerminalKeySuspend:
+        Suspend();
+        break;
     }
   }
 }
@@ -587,7 +649,8 @@ void ReadKeys() {
         // The terminal has gone: end the run as after Ctrl-Break.
         close(tty);
         tty = -1;
-        in_modes = 0;
+        in_screen = 0;
+        in_key_mode = 0;
         RaiseBreak();
         return;
       }
@@ -642,13 +705,14 @@ int OpenTerminal(std::string& error) {
   ForgetScreen();
   last_frame = Clock::now() - kFrameInterval;
   InstallHandlers();
+  SetKeyMode(true);
   return 0;
 }
 
 void CloseTerminal() {
   if (tty < 0) return;
   out_length = 0;
-  LeaveModes();
+  RestoreModesNow();
   RemoveHandlers();
   close(tty);
   tty = -1;
@@ -660,12 +724,10 @@ void PresentTerminal() { RenderIfDue(false); }
 void PumpTerminal() {
   if (tty < 0) return;
   if (continued) {
-    // Back from a stop: our modes were lost with the shell's.
+    // Back from a stop: the shell has had the terminal meanwhile.
     continued = 0;
-    if (in_modes) {
-      in_modes = 0;
-      EnterModes();
-    }
+    SetKeyMode(true);
+    in_screen = 0;  // entered again at the next frame
   }
   ReadKeys();
   if (tty < 0) return;

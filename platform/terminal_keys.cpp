@@ -31,6 +31,7 @@ int Emit(TerminalKey* out, int n, uint8_t kind, uint8_t code) {
 // A byte outside a sequence.
 int PlainByte(uint8_t byte, TerminalKey* out, int n) {
   if (byte == 0x03) return Emit(out, n, kTerminalKeyBreak, 0);
+  if (byte == 0x1A) return Emit(out, n, kTerminalKeySuspend, 0);
   if (byte == '\r' || byte == '\n') return Emit(out, n, kTerminalKeyByte, 0x0D);
   if (byte == 0x7F || byte == 0x08) return Emit(out, n, kTerminalKeyByte, 0x08);
   if (byte == '\t') return Emit(out, n, kTerminalKeyByte, '\t');

@@ -8,7 +8,8 @@
 enum TerminalKeyKind : uint8_t {
   kTerminalKeyByte = 1,  // a plain byte: a character, Enter 0Dh, Esc 1Bh
   kTerminalKeyScan,      // a function or cursor key: 0 and then this scan code
-  kTerminalKeyBreak      // Ctrl-Break
+  kTerminalKeyBreak,     // Ctrl+C: Ctrl-Break
+  kTerminalKeySuspend    // Ctrl+Z: stop the program, as the shell would
 };
 
 struct TerminalKey {

@@ -62,7 +62,7 @@ uint32_t ShiftJisCodePoint(uint8_t lead, uint8_t trail) {
   return double_table[slot][trail - 0x40];
 }
 
-int EncodeUtf8(uint32_t code, char out[4]) {
+int Utf8Bytes(uint32_t code, char out[4]) {
   if (code < 0x80) {
     out[0] = static_cast<char>(code);
     return 1;

@@ -7,7 +7,7 @@
 uint32_t ShiftJisCodePoint(uint8_t lead, uint8_t trail);
 bool IsShiftJisLead(uint8_t byte);
 // Writes the UTF-8 bytes of a code point; returns how many (1-4).
-int EncodeUtf8(uint32_t code, char out[4]);
+int Utf8Bytes(uint32_t code, char out[4]);
 // True for characters that every terminal shows two cells wide (kana, kanji,
 // full-width forms). Others that code page 932 holds as double-byte (Greek,
 // Cyrillic, box drawing, many signs) are one or two cells wide depending on

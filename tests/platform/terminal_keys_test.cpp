@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kBreak = -1;
+constexpr int kSuspend = -2;
 
 // Feeds the bytes; a '|' in the input stands for the escape timeout passing.
 std::vector<int> Decode(const std::string& input) {
@@ -19,6 +20,8 @@ std::vector<int> Decode(const std::string& input) {
     for (int i = 0; i < n; ++i) {
       if (keys[i].kind == kTerminalKeyBreak) {
         result.push_back(kBreak);
+      } else if (keys[i].kind == kTerminalKeySuspend) {
+        result.push_back(kSuspend);
       } else if (keys[i].kind == kTerminalKeyScan) {
         result.push_back(0);
         result.push_back(keys[i].code);
@@ -73,7 +76,8 @@ TEST(TerminalKeys, SequencesOfCommonTerminals) {
       {"printable", "a Z~/1", {'a', ' ', 'Z', '~', '/', '1'}},
       {"backspace and tab", "\x7f\x08\t", {0x08, 0x08, 0x09}},
       {"Ctrl+C is break", "x\x03y", {'x', kBreak, 'y'}},
-      {"NUL and other controls dropped", std::string("\x00\x01\x1a", 3) + "q", {'q'}},
+      {"NUL and other controls dropped", std::string("\x00\x01\x1c", 3) + "q", {'q'}},
+      {"Ctrl+Z suspends", "\x1a", {kSuspend}},
       {"bytes of multibyte characters dropped",
        "\xe3\x81\x82"
        "a",
