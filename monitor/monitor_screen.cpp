@@ -1,0 +1,150 @@
+// The monitor screen: panels, labels, scale labels and the graph lines.
+#include "monitor/monitor_screen.h"
+
+#include "platform/surface.h"
+#include "screen/catalogue.h"
+#include "screen/colours.h"
+#include "shell/run_settings.h"
+
+namespace {
+constexpr int kColourFramesBar = 10;
+constexpr int kColourUtilisationBar = 9;
+constexpr int kColourErrorsBar = 12;
+constexpr int kColourScaleLabel = 0;
+constexpr int kColourLabel = 15;
+
+constexpr int kFramesLeft = 30, kFramesRight = 230;
+constexpr int kUtilisationLeft = 245, kUtilisationRight = 445;
+constexpr uint32_t kFullBar = 200;
+
+// Scale labels sit in the band under each graph.
+constexpr int kScaleTop = 431;
+constexpr int kFramesMiddleX = 112, kFramesEndX = 206;
+constexpr int kUtilisationMiddleX = 333, kUtilisationEndX = 427;
+// The part of the band that DrawMonitorScreen (5) paints over.
+constexpr int kBandTop = 432, kBandBottom = 441;
+
+const MonitorScaleLabels kScaleLabels[6] = {
+    {"  50", " 100", "  5", " 10"}, {" 100", " 200", " 10", " 20"}, {" 200", " 400", " 20", " 40"},
+    {" 400", " 800", " 40", " 80"}, {" 800", "1600", " 50", "100"}, {"1600", "3200", " 50", "100"},
+};
+
+// A fixed label at a text cell, in the screen font.
+struct CellLabel {
+  int column, row;
+  const char* text;
+};
+
+const CellLabel kModeLabels[] = {{62, 4, "開始時 |"}, {62, 5, " 経過  |"}, {62, 6, "CPU空き|"}};
+const CellLabel kFramesLabels[] = {{62, 10, "毎秒 |"}, {62, 11, "最大 |"}, {62, 12, "合計 |"}};
+const CellLabel kUtilisationLabels[] = {{62, 15, "毎秒 |"}, {62, 16, "最大 |"}, {62, 17, "Bytes|"}};
+const CellLabel kErrorsLabels[] = {{62, 20, "毎秒 |"}, {62, 21, "最大 |"}, {62, 22, "合計 |"}};
+
+void DrawCellLabels(const CellLabel (&labels)[3]) {
+  for (const CellLabel& label : labels) {
+    DrawText(8 * (label.column - 1), 19 * (label.row - 1) + 1, label.text, kColourLabel,
+             kScreenFont);
+  }
+}
+
+int CurrentZoom() {
+  if (ZoomLevel < 0) return 0;
+  if (ZoomLevel > 5) return 5;
+  return ZoomLevel;
+}
+
+void DrawMiddleAndEndLabels() {
+  const MonitorScaleLabels& labels = MonitorScaleLabelsFor(CurrentZoom());
+  DrawText(kFramesMiddleX, kScaleTop, labels.frames_middle, kColourScaleLabel, kSmallFont);
+  DrawText(kFramesEndX, kScaleTop, labels.frames_end, kColourScaleLabel, kSmallFont);
+  DrawText(kUtilisationMiddleX, kScaleTop, labels.utilisation_middle, kColourScaleLabel,
+           kSmallFont);
+  DrawText(kUtilisationEndX, kScaleTop, labels.utilisation_end, kColourScaleLabel, kSmallFont);
+}
+
+void DrawWholeScreen() {
+  DrawPixelPanel(kMonitorFramesGraphPanel);
+  DrawPixelPanel(kMonitorUtilisationGraphPanel);
+  DrawText(kFramesLeft, kScaleTop, "0", kColourScaleLabel, kSmallFont);
+  DrawText(kUtilisationLeft, kScaleTop, "0", kColourScaleLabel, kSmallFont);
+  DrawMiddleAndEndLabels();
+  DrawPanel(kMonitorModePanel);
+  DrawCellLabels(kModeLabels);
+  DrawPanel(kMonitorFramesPanel);
+  DrawCellLabels(kFramesLabels);
+  DrawPanel(kMonitorUtilisationPanel);
+  DrawCellLabels(kUtilisationLabels);
+  DrawPanel(kMonitorErrorsPanel);
+  DrawCellLabels(kErrorsLabels);
+}
+
+void RedrawScaleLabels() {
+  FillRect(kFramesMiddleX, kBandTop, kFramesRight, kBandBottom, kColourBand);
+  FillRect(kUtilisationMiddleX, kBandTop, kUtilisationRight, kBandBottom, kColourBand);
+  DrawMiddleAndEndLabels();
+}
+
+void EraseWholeScreen() {
+  ErasePixelPanel(kMonitorFramesGraphPanel);
+  ErasePixelPanel(kMonitorUtilisationGraphPanel);
+  ErasePanel(kMonitorModePanel);
+  ErasePanel(kMonitorFramesPanel);
+  ErasePanel(kMonitorUtilisationPanel);
+  ErasePanel(kMonitorErrorsPanel);
+}
+
+uint32_t AtMostFullBar(uint32_t length) { return length > kFullBar ? kFullBar : length; }
+}  // namespace
+
+const MonitorScaleLabels& MonitorScaleLabelsFor(int zoom) {
+  if (zoom < 0) zoom = 0;
+  if (zoom > 5) zoom = 5;
+  return kScaleLabels[zoom];
+}
+
+void DrawMonitorScreen(int16_t what) {
+  if (what == 1) {
+    DrawWholeScreen();
+  } else if (what == 5) {
+    RedrawScaleLabels();
+  } else {
+    EraseWholeScreen();
+  }
+}
+
+// Lengths are worked out in 32 bits and cut to the full bar afterwards, so a
+// huge figure can't wrap round to a short bar.
+uint32_t FramesBarLength(uint32_t frames, int zoom) {
+  if (zoom <= 0) return AtMostFullBar(frames > kFullBar ? kFullBar : 2 * frames);
+  return AtMostFullBar(frames >> (zoom - 1));
+}
+
+uint32_t UtilisationBarLength(uint32_t utilisation, int zoom) {
+  if (zoom <= 0) return AtMostFullBar(utilisation > kFullBar ? kFullBar : 2 * utilisation);
+  if (zoom <= 3) return AtMostFullBar(utilisation >> (zoom - 1));
+  return AtMostFullBar(utilisation / 5);
+}
+
+uint32_t ErrorsBarLength(uint32_t errors) {
+  return AtMostFullBar(errors > kFullBar ? kFullBar : 2 * errors);
+}
+
+int DrawMonitorGraphLine(int y, uint32_t frames, uint32_t utilisation, uint32_t errors) {
+  const int zoom = CurrentZoom();
+  if (y < kLastGraphLine) {
+    // The mark shows where the next line will be drawn.
+    FillRect(kFramesLeft, y + 1, kFramesRight, y + 3, kColourErrorsBar);
+    FillRect(kUtilisationLeft, y + 1, kUtilisationRight, y + 3, kColourErrorsBar);
+  }
+  FillRect(kFramesLeft, y, kFramesRight, y + 1, kColourInterior);
+  FillRect(kUtilisationLeft, y, kUtilisationRight, y + 1, kColourInterior);
+  const int f = int(FramesBarLength(frames, zoom));
+  const int u = int(UtilisationBarLength(utilisation, zoom));
+  const int e = int(ErrorsBarLength(errors));
+  FillRect(kFramesLeft, y, kFramesLeft + f, y + 1, kColourFramesBar);
+  FillRect(kUtilisationLeft, y, kUtilisationLeft + u, y + 1, kColourUtilisationBar);
+  if (e > 0) FillRect(kFramesLeft, y, kFramesLeft + e, y + 1, kColourErrorsBar);
+  y += 2;
+  if (y > kLastGraphLine + 1) y = kFirstGraphLine;
+  return y;
+}
