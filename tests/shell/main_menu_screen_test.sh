@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A screenshot of the main menu checked pixel by pixel, and its console text.
+set -u
+. "$TORMA_SOURCE_DIR/tests/support/program_checks.sh"
+export LC_ALL=C.UTF-8
+cd "$scratch"
+
+"$TORMA" --display none --driver demo --keys "shot:menu.png text:menu.txt F8" > /dev/null
+check "$?" 0 "exit code"
+"$TORMA_BUILD_DIR/check_menu_shot" menu.png || { echo "FAIL: main menu screenshot"; fail=1; }
+
+row5=$(sed -n 5p menu.txt)
+if ! [[ "$row5" =~ ^"       MACｱﾄﾞﾚｽ ： "[0-9a-f]{2}(:[0-9a-f]{2}){5}" " ]]; then
+  echo "FAIL: address line '$row5'"
+  fail=1
+fi
+check_cells menu.txt 6 8 "Vect No. ： 0x60 "
+check_cells menu.txt 8 8 "Class　　： DIX仕様イーサネット "
+for row in 7 9 10 14 15 16 17 18 19; do
+  line=$(sed -n "${row}p" menu.txt)
+  [ -n "${line// /}" ] || { echo "FAIL: row $row is empty"; fail=1; }
+done
+check_cells menu.txt 14 8 "Version　： "
+check_cells menu.txt 19 8 "割込番号 ： "
+
+# A main menu after a mode has come back is drawn the same.
+"$TORMA" --display none --driver demo --keys "F1 F2 shot:again.png F8" > /dev/null
+check "$?" 0 "exit code after the modes"
+cmp -s menu.png again.png || { echo "FAIL: the main menu differs after the modes"; fail=1; }
+
+exit $fail

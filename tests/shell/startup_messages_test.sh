@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Start-up on the text console: the lines, their character set, the exit code
+# without a driver, and the driver search range through --vector.
+set -u
+. "$TORMA_SOURCE_DIR/tests/support/program_checks.sh"
+export LC_ALL=C.UTF-8
+cd "$scratch"
+
+printf '%s\n%s\n%s\n\n' "$banner_line" "$check_line" "$not_found_line" > not_found.txt
+printf '%s\n%s\n' "$banner_line" "$check_line" > found.txt
+
+# No driver: four lines and 255; graphics never start.
+"$TORMA" --display none --driver none > out.txt
+check "$?" 255 "exit code without a driver"
+check_file out.txt not_found.txt "console without a driver"
+
+# Outside a UTF-8 locale the Shift-JIS bytes pass unchanged.
+LC_ALL=C "$TORMA" --display none --driver none > out_sjis.txt
+check "$?" 255 "exit code without a driver, C locale"
+iconv -f UTF-8 -t CP932 not_found.txt > not_found_sjis.txt
+check_file out_sjis.txt not_found_sjis.txt "console in Shift-JIS"
+
+# A driver only at 0x80 is outside the search.
+"$TORMA" --display none --driver demo --vector 0x80 > out.txt
+check "$?" 255 "exit code with the driver at 0x80"
+check_file out.txt not_found.txt "console with the driver at 0x80"
+
+# At 0x7F it is found; the console shows the two lines, the rest is graphics.
+for vector in 0x60 0x7f; do
+  "$TORMA" --display none --driver demo --vector "$vector" --keys "text:menu_$vector.txt F8" \
+    > out.txt
+  check "$?" 0 "exit code with the driver at $vector"
+  check_file out.txt found.txt "console with the driver at $vector"
+  check_cells "menu_$vector.txt" 6 8 "Vect No. ： $vector "
+done
+
+# "/dd" changes nothing when a driver is found; other arguments are ignored.
+"$TORMA" --display none --driver demo --keys "F8" /DD -dd /x > out.txt
+check "$?" 0 "exit code with a driver and /DD"
+check_file out.txt found.txt "console with a driver and /DD"
+
+exit $fail
