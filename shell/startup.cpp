@@ -1,4 +1,61 @@
-// Program entry: start-up sequence.
+// Program entry: options, hooks, banner, packet driver, graphics, main menu.
+#include "files/vendor_table.h"
+#include "pktdrv/packet_driver.h"
+#include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/host_machine.h"
+#include "platform/keyboard.h"
+#include "screen/graphics.h"
+#include "shell/accounting_pending.h"
+#include "shell/hooks.h"
+#include "shell/main_menu.h"
+#include "shell/options.h"
+#include "shell/run_settings.h"
 
-int TormaMain(int, char**) { return 0; }
+namespace {
+constexpr int kExitStartupFailed = 255;
+
+// Registers the refusing receiver and reads what the driver tells. Results
+// other than get_parameters' are not examined.
+void OpenPacketDriver() {
+  ResetAccounting();
+  driver_info();
+  if (get_parameters() != 0) {
+    ConsolePrintf("ドライバパラメータの取得に失敗しました : %d\n",
+                  int(GetDriverInfo()->last_error));
+  }
+  access_type(NullReceiver);
+  set_rcv_mode(0);
+  get_address();
+  get_statistics(GetStatisticsBaseline());
+}
+}  // namespace
+
+int TormaMain(int argc, char** argv) {
+  ReadOptions(argc, argv);
+  InstallHooks();
+
+  ConsolePrintf("ＴＯＲＭＡ for DOS/V  %s  %s\n", kVersionText, kMakerNotice);
+  ConsolePrintf("パケットドライバの存在をチェックします\n");
+  if (FindPacketDriver() != 0) {
+    ConsolePrintf("パケットドライバが見つかりませんでした。\n\n");
+    if (!DebugOption()) ExitProgram(kExitStartupFailed);
+    ConsolePrintf("デバッグモードに入ります");
+    ReadKey();
+  } else {
+    OpenPacketDriver();
+  }
+
+  LoadVendorTable();
+
+  if (StartGraphics() != 0) {
+    release_type();
+    ExitProgram(kExitStartupFailed);
+  }
+  SetPalette();
+  ZoomLevel = 1;
+  AddressView = 1;
+  DrawTitleScreen();
+
+  RunMainMenu();
+}
