@@ -1,7 +1,5 @@
-// TEMPORARY: the accounting operations the shell calls, declared here until
-// the accounting headers exist. Remove with accounting_pending.cpp then.
+// TEMPORARY: ResetAccounting, declared here until the frame accounting
+// header exists. Remove with accounting_pending.cpp then.
 #pragma once
 
 void ResetAccounting();
-int TimeBaseRunning();
-void StopTimeBase();

@@ -4,7 +4,7 @@
 #include "pktdrv/packet_driver.h"
 #include "platform/dos.h"
 #include "screen/graphics.h"
-#include "shell/accounting_pending.h"
+#include "accounting/time_base.h"
 
 void BreakHandler() {
   if (TimeBaseRunning()) StopTimeBase();
