@@ -1,10 +1,10 @@
 // Ctrl-Break and critical-error handlers.
 #include "shell/hooks.h"
 
+#include "accounting/time_base.h"
 #include "pktdrv/packet_driver.h"
 #include "platform/dos.h"
 #include "screen/graphics.h"
-#include "accounting/time_base.h"
 
 void BreakHandler() {
   if (TimeBaseRunning()) StopTimeBase();
