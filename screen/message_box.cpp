@@ -47,23 +47,25 @@ bool SameCell(const ConsoleCell& a, const ConsoleCell& b) {
   return a.kind == b.kind && a.lead == b.lead && a.trail == b.trail && a.half == b.half;
 }
 
-// The restored pixels show the console text that was there; write it again
-// so that the text grid holds it too. Console text paints its cells whole in
-// the console's colours, which is exactly what the saved pixels hold.
-void RestoreCells() {
+// The image brings back the cells that lie wholly inside the box; the cells
+// that the box only partly covered are written again. Their pixels are
+// already back, and console text paints its cells whole in the console's
+// colours, which is exactly what the saved pixels hold; graphics text only
+// needs its cells noted again.
+void RestoreEdgeCells() {
   for (int r = 0; r < kSavedRows; r++) {
     for (int c = 0; c < kSavedColumns; c++) {
       const ConsoleCell& was = saved_cells[r][c];
       const int column = kFirstColumn + c, row = kFirstRow + r;
       if (SameCell(was, ConsoleCellAt(column, row))) continue;
-      if (was.kind == kCellSingle) {
-        const char text[1] = {char(was.lead)};
+      const bool double_byte = was.kind == kCellDoubleLead ||
+                               (was.kind == kCellGraphicsText && was.half == 0 && was.trail != 0);
+      const char text[3] = {char(was.lead), double_byte ? char(was.trail) : '\0', '\0'};
+      if (was.kind == kCellSingle || was.kind == kCellDoubleLead) {
         ConsoleGotoXY(column, row);
-        ConsoleWrite(text, 1);
-      } else if (was.kind == kCellDoubleLead) {
-        const char text[2] = {char(was.lead), char(was.trail)};
-        ConsoleGotoXY(column, row);
-        ConsoleWrite(text, 2);
+        ConsoleWrite(text, double_byte ? 2 : 1);
+      } else if (was.kind == kCellGraphicsText && was.half == 0) {
+        NoteGraphicsText(kCellWidth * (column - 1), kCellHeight * (row - 1), text);
       }
     }
   }
@@ -94,7 +96,6 @@ void ShowMessage(const char* line1, const char* line2, const char* line3) {
   Beep(3);
   ReadKey();
   PutImage(kBoxLeft, kBoxTop, save_area);
-  ForgetCells(kBoxLeft, kBoxTop, kBoxRight, kBoxBottom);
-  RestoreCells();
+  RestoreEdgeCells();
   DrainKeyboard();
 }
