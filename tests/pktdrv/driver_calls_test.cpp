@@ -96,7 +96,8 @@ TEST_F(DriverCalls, DriverInfoKeepsEverythingEvenOnFailure) {
     ResetDriverRecords();
     GetDriverInfo()->interrupt_number = kVector;
     SetTestDriverInfo(0xFFFF, 11, 0x1234, 3, "NAME", 6);
-    SetTestDriverResult(1, fail, 0x22);
+    // DH is the high byte of the type: it is the error code either way.
+    SetTestDriverResult(1, fail, 0x12);
     EXPECT_EQ(fail ? -1 : 0, driver_info());
     const DriverInfo* info = GetDriverInfo();
     EXPECT_EQ(0xFFFF, info->version);
@@ -106,7 +107,7 @@ TEST_F(DriverCalls, DriverInfoKeepsEverythingEvenOnFailure) {
     ASSERT_NE(nullptr, info->name);
     EXPECT_STREQ("NAME", info->name);
     EXPECT_EQ(6, info->functionality);
-    EXPECT_EQ(0x22, info->last_error);
+    EXPECT_EQ(0x12, info->last_error);
   }
 }
 

@@ -16,11 +16,13 @@ struct Image {
 };
 
 Image MakeImage(const char* text, size_t size = 0) {
+  const size_t length = std::strlen(text);
   Image image;
-  image.bytes = {0xEB, 0x10, 0x90};
-  image.bytes.insert(image.bytes.end(), text, text + std::strlen(text));
-  image.bytes.push_back(0);
-  if (size != 0) image.bytes.resize(size);
+  image.bytes.assign(size != 0 ? size : 3 + length + 1, 0);
+  const uint8_t jump[3] = {0xEB, 0x10, 0x90};
+  for (size_t i = 0; i < image.bytes.size(); i++) {
+    image.bytes[i] = i < 3 ? jump[i] : (i - 3 < length ? uint8_t(text[i - 3]) : 0);
+  }
   image.handler = HandlerImage{image.bytes.data(), image.bytes.size(), nullptr};
   return image;
 }

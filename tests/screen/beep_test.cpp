@@ -1,8 +1,9 @@
 // The beep: 880 Hz for n x 100 ms, a 1 ms click for n <= 0.
+#include "screen/beep.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/speaker_log.h"
-#include "screen/beep.h"
 
 namespace {
 TEST(Beep, LengthsAndClick) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host_machine.h"
 #include "platform/surface.h"
@@ -64,6 +65,7 @@ TEST(TitleScreen, StripTextAndBackground) {
 TEST(StartGraphics, NoRoomForTheSaveArea) {
   ResetSurface();
   SetMemoryLimit(kMessageSaveAreaSize - 1);
+  SetConsoleUtf8(0);  // Shift-JIS passed through
   testing::internal::CaptureStdout();
   EXPECT_EQ(-1, StartGraphics());
   const std::string out = testing::internal::GetCapturedStdout();

@@ -40,14 +40,15 @@ bool SameCells(const std::vector<ConsoleCell>& a, const std::vector<ConsoleCell>
   return true;
 }
 
-// A busy screen under the box: the title, a panel and console text that runs
-// across the box's edges, a double-byte character on each edge.
+// A busy screen under the box: the title, two panels, console text that runs
+// across the box's edges with double-byte characters on them, and graphics
+// text (the second panel's title, row 13) along its bottom edge.
 void DrawScene() {
   SetPalette();
   DrawTitleScreen();
   DrawPanel(kDriverInfoPanel);
   DrawPanel(kDriverParametersPanel);
-  for (int row = 8; row <= 13; row++) {
+  for (int row = 8; row <= 12; row++) {
     ConsoleGotoXY(17, row);
     ConsolePrintf("%d 漢字 text over the box ..... and past its edge 全角 %d", row, row);
   }
@@ -107,6 +108,7 @@ TEST(MessageBoxBeforeGraphics, LinesGoToTheConsole) {
   ResetConsole();
   ASSERT_EQ(nullptr, MessageSaveArea());
   PushKeyByte('k');
+  SetConsoleUtf8(0);  // Shift-JIS passed through
   testing::internal::CaptureStdout();
   ShowMessage(" メモリが足りないので", "   VENDOR.INIがロードできません", "");
   const std::string out = testing::internal::GetCapturedStdout();
