@@ -1,0 +1,170 @@
+// The analysis screen: panels, labels, scale labels, value cells and graph.
+#include "analysis/analysis_screen.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/surface.h"
+#include "screen/catalogue.h"
+#include "shell/run_settings.h"
+
+namespace {
+constexpr int kLabelColour = 15;
+constexpr int kHeaderColour = 3;
+constexpr int kScaleColour = 0;
+constexpr int kBandColour = 4;
+constexpr int kGraphLeft = 30;
+constexpr int kGraphRight = 230;
+constexpr int kGraphLastLine = 430;
+constexpr int kScaleTop = 431;
+
+const Panel* const kCellPanels[] = {&kAnalysisModePanel,        &kAnalysisFramesPanel,
+                                    &kAnalysisUtilisationPanel, &kAnalysisNodesPanel,
+                                    &kProtocolSharePanel,       &kSizeClassPanel};
+
+struct Label {
+  int column, row;
+  const char* text;
+};
+
+const Label kFigureLabels[] = {
+    {62, 4, "開始時 |"}, {62, 5, " 経過  |"}, {62, 6, "CPU空き|"}, {62, 7, "ｷｬﾌﾟﾁｬ |"},
+    {62, 10, "毎秒 |"},  {62, 11, "最大 |"},  {62, 12, "合計 |"},  {62, 15, "毎秒 |"},
+    {62, 16, "最大 |"},  {62, 17, "Bytes|"},  {62, 21, "送信 |"},
+};
+
+const char* const kProtocolLabels[] = {"IP     |", "ARP    |", "IPX    |", "AppleTk|",
+                                       "NetBEUI|", "IEEE   |", "Other  |"};
+// Counter elements shown in the rows IP, ARP, IPX, AppleTalk, NetBEUI,
+// IEEE802.3 and Other; element 1 (SNAP) is not shown.
+const int kProtocolElements[] = {2, 3, 4, 5, 6, 0, 7};
+const char* const kSizeLabels[] = {"     64|", "～  128|", "～  256|",
+                                   "～  512|", "～ 1024|", "～ 1514|"};
+
+struct ScaleLabels {
+  const char* middle;
+  const char* end;
+};
+const ScaleLabels kScaleLabels[6] = {{"  5", " 10"}, {" 10", " 20"}, {" 20", " 40"},
+                                     {" 40", " 80"}, {" 50", "100"}, {" 50", "100"}};
+
+// A fixed label: graphics text at the top-left of its cell, one pixel down.
+void DrawLabel(int column, int row, const char* text, int colour) {
+  DrawText(8 * (column - 1), 19 * (row - 1) + 1, text, colour, kScreenFont);
+}
+
+void WriteCell(int column, int row, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void WriteCell(int column, int row, const char* format, ...) {
+  char text[64];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (n >= static_cast<int>(sizeof text)) n = sizeof text - 1;
+  ConsoleGotoXY(column, row);
+  ConsoleWrite(text, static_cast<size_t>(n));
+}
+
+int CurrentZoom() {
+  if (ZoomLevel < 0) return 0;
+  if (ZoomLevel > 5) return 5;
+  return ZoomLevel;
+}
+
+void DrawMiddleAndEndLabels() {
+  const ScaleLabels& labels = kScaleLabels[CurrentZoom()];
+  DrawText(118, kScaleTop, labels.middle, kScaleColour, kSmallFont);
+  DrawText(212, kScaleTop, labels.end, kScaleColour, kSmallFont);
+}
+
+unsigned Share(uint32_t count, uint32_t total) {
+  return static_cast<unsigned>(static_cast<uint64_t>(count) * 100u / total);
+}
+
+unsigned long Long(uint32_t value) { return value; }
+}  // namespace
+
+void DrawAnalysisScreen(int16_t what) {
+  if (what == 1) {
+    DrawPixelPanel(kAnalysisUtilisationGraphPanel);
+    DrawText(30, kScaleTop, "0", kScaleColour, kSmallFont);
+    DrawMiddleAndEndLabels();
+    for (const Panel* panel : kCellPanels) DrawPanel(*panel);
+    for (const Label& label : kFigureLabels)
+      DrawLabel(label.column, label.row, label.text, kLabelColour);
+    DrawLabel(35, 5, "ﾌﾟﾛﾄｺﾙ  ﾌﾚｰﾑ数  割合[%]", kHeaderColour);
+    for (int i = 0; i < 7; ++i) DrawLabel(35, 6 + i, kProtocolLabels[i], kLabelColour);
+    DrawLabel(35, 15, "  ｻｲｽﾞ    ﾌﾚｰﾑ数   [%]", kHeaderColour);
+    for (int i = 0; i < 6; ++i) DrawLabel(35, 16 + i, kSizeLabels[i], kLabelColour);
+    return;
+  }
+  if (what == 5) {
+    FillRect(120, 432, 230, 441, kBandColour);
+    DrawMiddleAndEndLabels();
+    return;
+  }
+  ErasePixelPanel(kAnalysisUtilisationGraphPanel);
+  for (const Panel* panel : kCellPanels) ErasePanel(*panel);
+}
+
+void ShowStartTime(unsigned hour, unsigned minute, unsigned second) {
+  WriteCell(70, 4, "%02u:%02u:%02u", hour, minute, second);
+}
+
+void ShowElapsedTime(uint32_t e) {
+  WriteCell(70, 5, "%2lu:%2lu:%02lu ", Long(e / 3600), Long(e % 3600 / 60), Long(e % 60));
+}
+
+void ShowIdlePasses(uint32_t idle_passes) { WriteCell(70, 6, "%7lu ", Long(idle_passes)); }
+void ShowSecondFrames(uint32_t frames) { WriteCell(68, 10, "%9lu ", Long(frames)); }
+void ShowPeakFrames(uint32_t frames) { WriteCell(68, 11, "%9lu ", Long(frames)); }
+void ShowTotalFrames(uint32_t frames) { WriteCell(68, 12, "%9lu ", Long(frames)); }
+
+void ShowSecondUtilisation(uint32_t u) {
+  WriteCell(68, 15, "%7lu.%1lu ", Long(u / 10), Long(u % 10));
+}
+void ShowPeakUtilisation(uint32_t u) {
+  WriteCell(68, 16, "%7lu.%1lu ", Long(u / 10), Long(u % 10));
+}
+void ShowSecondKilobytes(uint32_t bytes) { WriteCell(68, 17, "%9luk", Long(bytes >> 10)); }
+void ShowNodeCount(unsigned count) { WriteCell(68, 21, " %7u", count); }
+
+void ShowCaptureOff() { WriteCell(70, 7, "   OFF"); }
+void ClearCaptureStatus() { WriteCell(70, 7, "        "); }
+void ShowCaptureCount(unsigned count) { WriteCell(73, 7, "%4u", count); }
+void ShowCaptureFull(unsigned count) { WriteCell(70, 7, "%4uFull", count); }
+void ShowCaptureStopped(unsigned count) { WriteCell(70, 7, "%4uStop", count); }
+void ShowRingWrapped(unsigned count) { WriteCell(71, 7, "L %4u", count); }
+
+void ShowShareTables(const uint32_t protocol[8], const uint32_t size[7], uint32_t total) {
+  if (total == 0) return;
+  for (int i = 0; i < 7; ++i) {
+    uint32_t count = protocol[kProtocolElements[i]];
+    WriteCell(44, 6 + i, "%7lu  %3u", Long(count), Share(count, total));
+  }
+  for (int i = 0; i < 6; ++i)
+    WriteCell(45, 16 + i, "%7lu  %3u", Long(size[i]), Share(size[i], total));
+}
+
+uint32_t GraphBarLength(uint32_t u, int zoom_level) {
+  uint32_t length;
+  if (zoom_level <= 0) {
+    length = u > 100 ? 200 : 2 * u;
+  } else if (zoom_level <= 3) {
+    length = u >> (zoom_level - 1);
+  } else {
+    length = u / 5;
+  }
+  return length > 200 ? 200 : length;
+}
+
+void DrawGraphLine(int& y, uint32_t utilisation) {
+  if (y < kGraphLastLine) FillRect(kGraphLeft, y + 1, kGraphRight, y + 3, 12);
+  FillRect(kGraphLeft, y, kGraphRight, y + 1, 0);
+  int length = static_cast<int>(GraphBarLength(utilisation, CurrentZoom()));
+  FillRect(kGraphLeft, y, kGraphLeft + length, y + 1, 9);
+  y += 2;
+  if (y > kScaleTop) y = kGraphFirstLine;
+}

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Computes, from a pcap file alone, the analysis statistics file that a
+lockstep analysis of the whole capture must write, and its name.
+
+Usage: expected_alg.py CAPTURE OUT_FILE   (prints the expected file name)
+
+Frames are classified the way the receiver does it: every frame is copied
+into one 1600-byte receive buffer that is never cleared, so a short frame is
+classified with the bytes a longer earlier frame left behind. Seconds count
+from the first frame's timestamp; the last, incomplete second adds to the
+total only.
+"""
+import struct
+import sys
+import time
+
+
+def read_pcap(path):
+    data = open(path, 'rb').read()
+    magic = struct.unpack('<I', data[:4])[0]
+    if magic in (0xa1b2c3d4, 0xa1b23c4d):
+        endian = '<'
+    else:
+        endian = '>'
+        magic = struct.unpack('>I', data[:4])[0]
+    nano = magic == 0xa1b23c4d
+    link = struct.unpack(endian + 'I', data[20:24])[0] & 0x0FFFFFFF
+    if link != 1:
+        raise SystemExit('not an Ethernet capture')
+    off = 24
+    frames = []
+    while off + 16 <= len(data):
+        sec, frac, caplen, _ = struct.unpack(endian + 'IIII', data[off:off + 16])
+        off += 16
+        micros = sec * 1000000 + (frac // 1000 if nano else frac)
+        frames.append((micros, data[off:off + caplen]))
+        off += caplen
+    return frames
+
+
+# Counter elements: 0 IEEE802.3, 1 SNAP, 2 IP, 3 ARP, 4 IPX, 5 AppleTalk,
+# 6 NetBEUI, 7 Other.
+def ethertype_element(t):
+    if t == 0x0800:
+        return 2
+    if t == 0x0806:
+        return 3
+    if t in (0x809B, 0x80F3):
+        return 5
+    if t in (0x8137, 0x8138):
+        return 4
+    return 7
+
+
+def main():
+    frames = read_pcap(sys.argv[1])
+    buf = bytearray(1600)
+    protocol = [0] * 8
+    size = [0] * 7
+    nodes = []  # [mac bytes, ip bytes or None, ip count, frames]
+    index = {}
+    t0 = frames[0][0]
+    per_second = {}
+    for micros, frame in frames:
+        length = len(frame)
+        if length > 1600:
+            raise SystemExit('frame longer than the receive buffer')
+        buf[:length] = frame
+        t = buf[12] << 8 | buf[13]
+        ip_src = None
+        if t >= 0x600:
+            element = ethertype_element(t)
+            if element == 2:
+                ip_src = bytes(buf[26:30])
+        elif buf[14:17] == b'\xaa\xaa\x03':
+            protocol[1] += 1
+            element = ethertype_element(buf[20] << 8 | buf[21])
+            if element == 2:
+                ip_src = bytes(buf[34:38])
+        else:
+            dsap = buf[14]
+            element = 4 if dsap in (0xE0, 0xFF) else 6 if dsap == 0xF0 else 0
+        protocol[element] += 1
+        for i, bound in enumerate((64, 128, 256, 512, 1024, 1514)):
+            if length <= bound:
+                size[i] += 1
+                break
+        else:
+            size[6] += 1
+        src = bytes(buf[6:12])
+        if src in index:
+            node = nodes[index[src]]
+            node[3] += 1
+        elif len(nodes) < 512:
+            index[src] = len(nodes)
+            node = [src, None, 0, 1]
+            nodes.append(node)
+        else:
+            node = None
+        if node is not None and ip_src is not None:
+            if node[2] == 0:
+                node[1] = ip_src
+                node[2] = 1
+            elif ip_src != node[1]:
+                node[2] += 1
+        second = (micros - t0) // 1000000
+        f, b = per_second.get(second, (0, 0))
+        per_second[second] = (f + 1, b + length)
+
+    elapsed = (frames[-1][0] - t0) // 1000000
+    peak_frames = 0
+    peak_util = 0
+    for s in range(elapsed):
+        f, b = per_second.get(s, (0, 0))
+        peak_frames = max(peak_frames, f)
+        peak_util = max(peak_util, (f * 12 + b) // 1240)
+    total = len(frames)
+
+    start = time.localtime(t0 // 1000000)
+    name = '%02d%02d%02d%02d.ALG' % (start.tm_mon, start.tm_mday, start.tm_hour, start.tm_min)
+    lines = [
+        'ＴＯＲＭＡ for DOS/V  Ver0.54  (C) ＴＯＲＭＡ開発室',
+        '解析測定モード 統計データ',
+        '',
+        '測定開始時：, %04d/%02d/%02d, %02d:%02d:%02d' % (
+            start.tm_year, start.tm_mon, start.tm_mday, start.tm_hour, start.tm_min,
+            start.tm_sec),
+        '測定時間[s]：, %d' % elapsed,
+        '',
+        '稼動ノード数：, %d' % len(nodes),
+        '',
+        '合計フレーム数：, %d' % total,
+        '最大フレーム数：, %d' % (peak_frames & 0xFFFF),
+        '最大使用率[%%]：, %d.%d' % ((peak_util & 0xFFFF) // 10, (peak_util & 0xFFFF) % 10),
+        '',
+        'プロトコル割合',
+        'プロトコル,IP, ARP, IPX, AppleTalk, NetBEUI, IEEE802.3, Other',
+        'フレーム数, ' + ', '.join(str(protocol[i]) for i in (2, 3, 4, 5, 6, 0, 7)),
+        '',
+        'フレームサイズ分類',
+        'サイズ, ～64, ～128, ～256, ～512, ～1024, ～1514',
+        'フレーム数,' + ','.join(str(size[i]) for i in range(6)),
+        '',
+        'ノード統計情報',
+        'No, MACアドレス, IPアドレス, 複数IP送信, 送信フレーム数',
+    ]
+    for i, (mac, ip, count, sent) in enumerate(nodes):
+        line = '%5d,' % (i + 1) + ':'.join('%02x' % b for b in mac) + ','
+        if count:
+            line += '.'.join('%3d' % b for b in ip) + ','
+            line += ' 有り,' if count > 1 else '  ,'
+        else:
+            line += ' ----  ,  ,'
+        line += '%10d' % sent
+        lines.append(line)
+    text = ''.join(line + '\r\n' for line in lines)
+    with open(sys.argv[2], 'wb') as out:
+        out.write(text.encode('cp932'))
+    print(name)
+
+
+main()
