@@ -1,0 +1,11 @@
+// Figures of the per-second step shared by monitor and analysis mode.
+#pragma once
+#include <cstdint>
+
+// Utilisation of the line in tenths of a per cent: (frames × 12 + bytes) /
+// 1240 in unsigned 32-bit arithmetic, returned as a signed 16-bit value.
+int16_t Utilisation(uint32_t frames, uint32_t bytes);
+
+// (current − previous) modulo 2^32: the growth of a driver counter that may
+// have wrapped.
+uint32_t CounterDelta(uint32_t current, uint32_t previous);
