@@ -30,7 +30,7 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY TORMA_SCALE TORMA_WINDOW_SHOT TORMA_KEY_LOG TORMA_SPEAKER_LOG
 
 failures=0
 fail() {
@@ -45,7 +45,9 @@ start_in_window() {
   TORMA_KEY_LOG="$work/keys.log" TORMA_SPEAKER_LOG="$work/tones" \
     timeout 60 "$TORMA" --driver demo --display sdl "$@" > "$work/out" 2> "$work/err" &
   torma_pid=$!
-  window=$(timeout 10 xdotool search --sync --name "DOS/V" | head -n 1)
+  # The window of the program's class (searching by its title depends on
+  # the locale's view of the full-width letters).
+  window=$(timeout 10 xdotool search --sync --class torma | head -n 1)
   [ -n "$window" ] || { fail "no window appeared"; return 1; }
   # The window takes the focus itself; the pointer goes there too, so the
   # keys reach it whichever focus rule the server keeps.
