@@ -41,9 +41,12 @@ bool IsPair(const ConsoleCell& first, const ConsoleCell& second) {
   return first.kind == kCellGraphicsText && second.kind == kCellGraphicsText && second.half == 1;
 }
 
-// Halves of double-byte characters whose other half has gone leave the grid.
-void DropBrokenPairs(int row) {
-  for (int c = 1; c <= kTextColumns; ++c) {
+// Halves of double-byte characters whose other half has gone leave the grid;
+// only the cells first-1 to last+1 around a change need looking at.
+void DropBrokenPairs(int row, int first = 1, int last = kTextColumns) {
+  first = std::max(1, first - 1);
+  last = std::min(kTextColumns, last + 1);
+  for (int c = first; c <= last; ++c) {
     ConsoleCell& cell = Cell(c, row);
     bool broken = (IsFirstHalf(cell) && (c == kTextColumns || !IsPair(cell, Cell(c + 1, row)))) ||
                   (IsSecondHalf(cell) && (c == 1 || !IsPair(Cell(c - 1, row), cell)));
@@ -109,17 +112,17 @@ void PutCharacter(const char* p, size_t n) {
   } else {
     Cell(cursor_column, cursor_row) = {kCellSingle, lead, 0, 0};
   }
-  DropBrokenPairs(cursor_row);
+  DropBrokenPairs(cursor_row, cursor_column, cursor_column + cells - 1);
   cursor_column += cells;
   if (cursor_column > kTextColumns) NextRow();
 }
 
 // The cell holding most of a glyph that starts at pixel offset v along an
 // axis of cells `size` long, the glyph `extent` long: 0-based, may be outside.
-int MostCoveredCell(int v, int size, int extent) {
-  int cell = v >= 0 ? v / size : -((-v + size - 1) / size);
-  int into = v - cell * size;
-  int first = std::min(extent, size - into), second = extent - first;
+int64_t MostCoveredCell(int64_t v, int size, int extent) {
+  int64_t cell = v >= 0 ? v / size : -((-v + size - 1) / size);
+  int64_t into = v - cell * size;
+  int64_t first = std::min<int64_t>(extent, size - into), second = extent - first;
   return second > first ? cell + 1 : cell;
 }
 
@@ -197,31 +200,34 @@ void ForgetCells(int left, int top, int right, int bottom) {
         cell = kNoCell;
       }
     }
-    if (any) DropBrokenPairs(row);
+    if (any) DropBrokenPairs(row, first_column, last_column);
   }
 }
 
 void NoteGraphicsText(int x, int y, const char* text) {
-  int row = MostCoveredCell(y, kCellHeight, 16) + 1;
+  int64_t row = MostCoveredCell(y, kCellHeight, 16) + 1;
   if (row < 1 || row > kTextRows) return;
-  int pen = x;
+  int first = kTextColumns + 1, last = 0;
+  int64_t pen = x;
   for (const char* p = text; size_t n = SjisCharLength(p); p += n) {
-    int width = n == 2 ? 16 : 8;
     // A double-byte glyph is placed as two half-width ones.
-    int column = MostCoveredCell(pen, kCellWidth, 8) + 1;
+    int64_t column = MostCoveredCell(pen, kCellWidth, 8) + 1;
+    pen += n == 2 ? 16 : 8;
+    int cells = n == 2 ? 2 : 1;
+    if (column < 1 || column + cells - 1 > kTextColumns) continue;
+    int c = static_cast<int>(column), r = static_cast<int>(row);
     uint8_t lead = static_cast<uint8_t>(p[0]);
     if (n == 2) {
-      if (column >= 1 && column + 1 <= kTextColumns) {
-        uint8_t trail = static_cast<uint8_t>(p[1]);
-        Cell(column, row) = {kCellGraphicsText, lead, trail, 0};
-        Cell(column + 1, row) = {kCellGraphicsText, lead, trail, 1};
-      }
-    } else if (column >= 1 && column <= kTextColumns) {
-      Cell(column, row) = {kCellGraphicsText, lead, 0, 0};
+      uint8_t trail = static_cast<uint8_t>(p[1]);
+      Cell(c, r) = {kCellGraphicsText, lead, trail, 0};
+      Cell(c + 1, r) = {kCellGraphicsText, lead, trail, 1};
+    } else {
+      Cell(c, r) = {kCellGraphicsText, lead, 0, 0};
     }
-    pen += width;
+    first = std::min(first, c);
+    last = std::max(last, c + cells - 1);
   }
-  DropBrokenPairs(row);
+  if (first <= last) DropBrokenPairs(static_cast<int>(row), first, last);
 }
 
 size_t ConsoleCellUtf8(int column, int row, char* out) {

@@ -21,8 +21,10 @@ inline size_t SjisCharLength(const char* p, size_t n) {
 }
 // The same for NUL-terminated text: a lead byte before the NUL is one byte.
 inline size_t SjisCharLength(const char* p) {
-  if (p[0] == '\0') return 0;
-  return SjisCharLength(p, 2);  // p[1] exists: at worst it is the NUL
+  uint8_t b = static_cast<uint8_t>(p[0]);
+  if (b == 0) return 0;
+  // p[1] exists: at worst it is the NUL.
+  return IsSjisLead(b) && IsSjisTrail(static_cast<uint8_t>(p[1])) ? 2 : 1;
 }
 
 // Unicode code point of one character of `length` (1 or 2) bytes, or U+FFFD

@@ -88,8 +88,9 @@ int SmallFontWidth(const char* text) {
 }
 
 void PaintSmallFontText(int x, int y, const char* text, int colour) {
-  for (; *text; ++text, x += kSmallFontAdvance) {
+  for (; *text && x < kScreenWidth; ++text, x += kSmallFontAdvance) {
     const SmallGlyph* g = FindGlyph(*text);
+    if (x < -kSmallFontAdvance || y < -kSmallFontHeight || y >= kScreenHeight) continue;
     if (!g) continue;
     for (int i = 0; i < g->count; ++i) {
       const Stroke& s = g->strokes[i];

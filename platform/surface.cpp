@@ -99,11 +99,21 @@ void PaintRect(int left, int top, int right, int bottom, int colour) {
 }
 
 void PaintGlyph(int x, int y, const uint8_t* bits, int width, int colour) {
+  uint8_t c = static_cast<uint8_t>(colour & 15);
   int bytes = width / 8;
+  if (x >= kScreenWidth || y >= kScreenHeight || x < -width || y < -16) return;
+  bool inside = x >= 0 && y >= 0 && x <= kScreenWidth - width && y <= kScreenHeight - 16;
   for (int row = 0; row < 16; ++row) {
-    for (int col = 0; col < width; ++col) {
-      if (bits[row * bytes + col / 8] & (0x80 >> (col % 8))) {
-        Plot(x + col, y + row, static_cast<uint8_t>(colour & 15));
+    unsigned line = bytes == 2 ? (bits[2 * row] << 8 | bits[2 * row + 1]) : bits[row];
+    if (line == 0) continue;
+    if (inside) {
+      uint8_t* out = framebuffer + (y + row) * kScreenWidth + x;
+      for (int col = 0; col < width; ++col) {
+        if (line & (1u << (width - 1 - col))) out[col] = c;
+      }
+    } else {
+      for (int col = 0; col < width; ++col) {
+        if (line & (1u << (width - 1 - col))) Plot(x + col, y + row, c);
       }
     }
   }

@@ -34,9 +34,10 @@ TEST(Sjis, CharacterLength) {
   }
   EXPECT_EQ(SjisCharLength("", 0), 0u);
   // With a NUL-terminated text a lead byte before the NUL is one byte.
-  char cut[2] = {'\x91', '\0'};
-  EXPECT_EQ(SjisCharLength(cut), 1u);
-  EXPECT_EQ(SjisCharLength(cut + 1), 0u);
+  std::string cut = "\x91";
+  EXPECT_EQ(SjisCharLength(cut.c_str()), 1u);
+  EXPECT_EQ(SjisCharLength(cut.c_str() + 1), 0u);
+  EXPECT_EQ(SjisCharLength("\x91\x53"), 2u);
 }
 
 TEST(Sjis, ToUtf8) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -159,6 +160,18 @@ TEST_F(Surface, TextPlacementAndTransparency) {
   DrawText(636, 470, "AA", 15);
   DrawText(-4, -8, "A", 15);
   for (auto [x, y] : PixelsOf(15)) EXPECT_TRUE((x >= 636 && y >= 470) || (x < 4 && y < 8));
+  // Far positions draw nothing and do not overflow.
+  ClearScreen();
+  for (int far : {INT_MIN, INT_MIN + 5, INT_MAX - 5, INT_MAX}) {
+    DrawText(far, 10, "AB\x91\x53", 15);
+    DrawText(10, far, "AB\x91\x53", 15);
+    DrawText(far, 10, "100", 15, kSmallFont);
+    DrawText(10, far, "100", 15, kSmallFont);
+  }
+  EXPECT_TRUE(PixelsOf(15).empty());
+  // A text starting left of the screen shows its visible part.
+  DrawText(-8, 200, "AB", 15);
+  ExpectGlyphAt(0, 200, SingleByteGlyph('B'), 8, 15, 0);
 }
 
 TEST_F(Surface, InvalidShiftJisDrawsTheReplacementGlyph) {
