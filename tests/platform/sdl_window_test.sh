@@ -43,7 +43,7 @@ start_in_window() {
   : > "$work/keys.log"
   : > "$work/tones"
   TORMA_KEY_LOG="$work/keys.log" TORMA_SPEAKER_LOG="$work/tones" \
-    timeout 60 "$TORMA" --driver demo --display sdl "$@" > "$work/out" 2> "$work/err" &
+    timeout 30 "$TORMA" --driver demo --display sdl "$@" > "$work/out" 2> "$work/err" &
   torma_pid=$!
   # The window of the program's class (searching by its title depends on
   # the locale's view of the full-width letters).
@@ -84,29 +84,37 @@ if start_in_window; then
   [ "$size" = "1280x960" ] || fail "window size $size, expected 1280x960"
   xdotool key Up Down Prior Next Left Right Return KP_Enter Escape BackSpace F3 F4 F5 F6 F7
   xdotool type --delay 20 'az 09~'
-  xdotool key F1
-  sleep 0.5
   xdotool key F8
   expect_exit 0 "F8 typed into the window"
   expected="00 48|00 50|00 49|00 51|00 4b|00 4d|0d|0d|1b|08|00 3d|00 3e|00 3f|00 40|00 41|"
-  expected+="61|7a|20|30|39|7e|00 3b|00 42"
+  expected+="61|7a|20|30|39|7e|00 42"
   got=$(paste -sd '|' "$work/keys.log")
   [ "$got" = "$expected" ] || fail "key bytes: got $got, expected $expected"
-  # F1 went round the system: its beep, then the 300 ms one of F8's exit.
   tones=$(paste -sd '|' "$work/tones")
-  [ "$tones" = "880 100|880 300" ] || fail "tones after F1 and F8: $tones"
+  [ "$tones" = "880 300" ] || fail "tones of the exit: $tones, expected 880 300"
 fi
 
-# 3. Ctrl-Break from the window, three ways.
+# 3. Ctrl-Break from the window, three ways. The first run enters monitor mode
+# with F1 before, which the main menu answers with its 100 ms beep.
 for way in "key ctrl+c" "key ctrl+Pause" "close"; do
   start_in_window || continue
+  expected="break"
+  if [ "$way" = "key ctrl+c" ]; then
+    xdotool key F1
+    sleep 0.5
+    expected="00 3b|break"
+  fi
   if [ "$way" = "close" ]; then
     "$close_window" "$window" || fail "could not ask the window to close"
   else
     xdotool $way
   fi
   expect_exit 3 "$way"
-  [ "$(cat "$work/keys.log")" = "break" ] || fail "$way: key log $(paste -sd '|' "$work/keys.log")"
+  got=$(paste -sd '|' "$work/keys.log")
+  [ "$got" = "$expected" ] || fail "$way: key log $got, expected $expected"
+  if [ "$way" = "key ctrl+c" ]; then
+    [ "$(head -n 1 "$work/tones")" = "880 100" ] || fail "F1 gave no 100 ms beep at 880 Hz"
+  fi
 done
 
 if [ "$failures" -gt 0 ]; then
