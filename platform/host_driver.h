@@ -1,4 +1,52 @@
 // The resident host packet driver and its frame sources.
+//
+// The driver is one handler image at a software interrupt: a 3-byte jump,
+// "PKT DRVR" and a NUL, behind which it answers, with registers and carry as
+// the Packet Driver Specification defines them:
+//
+//   AH=1  driver_info     -> BX version, CH class (1), DX type, CL number,
+//                            DS:SI name (NUL-terminated), AL functionality
+//   AH=2  access_type     AL class, BX type (0xFFFF any), DL number (0 any),
+//                            DS:SI/CX type template (CX=0: every frame),
+//                            ES:DI (far_code) receiver -> AX handle
+//   AH=3  release_type    BX handle
+//   AH=4  send_pkt        -> CANT_SEND (the host driver sends nothing)
+//   AH=6  get_address     BX handle, ES:DI buffer, CX room -> 6 bytes, CX=6
+//   AH=10 get_parameters  -> ES:DI the 14-byte parameter block
+//   AH=20 set_rcv_mode    BX handle, CX mode
+//   AH=21 get_rcv_mode    BX handle -> AX mode
+//   AH=24 get_statistics  BX handle -> DS:SI the 28-byte statistics block
+//
+// Failure: carry set and DH one of the error codes below; any other function
+// is BAD_COMMAND. Each call runs with the receivers held off, so once it has
+// returned its effect holds for every later frame (after set_rcv_mode 0 no
+// receiver call is in progress or will follow).
+//
+// Receive modes: 6 every frame; 5 every multicast and broadcast and frames to
+// the station; 4 and 3 broadcast and frames to the station (no multicast list
+// is kept); 2 frames to the station; 1 and 0 nothing (0 lies outside the
+// standard's range and is taken as "off").
+//
+// Frames and the receiver. For each frame received in the current mode the
+// driver, on its own thread, calls the receiver of the first handle whose type
+// template matches (bytes 12 on):
+//   first call:  AX=0, BX=handle, CX=length -> ES:DI a buffer, or nullptr to refuse
+//   second call: AX=1, BX=handle, CX=length, DS:SI=that buffer, holding the frame
+// CX is the frame's length on the wire, capped at 65535 (jumbo and offloaded
+// frames can be longer than any Ethernet frame). The driver then writes exactly
+// CX bytes at ES:DI, never more and never fewer: the bytes the source holds
+// (a capture may have kept fewer than were on the wire), then zeros up to CX.
+// So, as the standard says, the buffer handed out for a frame must have room
+// for CX bytes; a receiver with a smaller buffer refuses the frames that don't
+// fit, or hands out a buffer of 65535 bytes. Bytes past CX are never written,
+// so a short frame leaves what an earlier frame put after it.
+//
+// The driver's own statistics (demo and file sources): packets_in and bytes_in
+// count every frame received in the current mode, also when no receiver takes
+// it; errors_in counts frames received with an error (never handed to a
+// receiver); packets_lost counts frames that no receiver took (refused, or no
+// matching handle). The live source gives the interface's kernel counters
+// instead (cut to 32 bits), with libpcap's drops added to packets_lost.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,10 +62,39 @@ struct HostDriverStatistics {
   uint32_t packets_lost;
 };
 
-// Makes the driver resident at `vector` with the source named by `spec`
-// ("none", "demo", "test", "file:PATH", "live:IF", or "" to choose). Returns 0
-// when a driver is resident, 1 when the source is "none" (nothing resident),
-// -1 with a one-line reason when the source can't be opened (nothing resident).
+// The standard's error codes (DH with carry set).
+enum PacketDriverError : uint8_t {
+  kBadHandle = 1,
+  kNoClass = 2,
+  kNoType = 3,
+  kNoNumber = 4,
+  kBadType = 5,
+  kNoMulticast = 6,
+  kCantTerminate = 7,
+  kBadMode = 8,
+  kNoSpace = 9,
+  kTypeInUse = 10,
+  kBadCommand = 11,
+  kCantSend = 12,
+  kCantSet = 13,
+  kBadAddress = 14,
+  kCantReset = 15,
+};
+
+// Makes the driver resident at `vector` (0x20 to 0xFF) with the source named
+// by `spec`:
+//   "none"       nothing resident; returns 1
+//   "demo"       the built-in synthetic segment ("demo:SEED" picks another seed)
+//   "test"       the test driver (platform/test_driver.h)
+//   "file:PATH"  a pcap or pcapng capture, paced or in lockstep as the current
+//                host options say
+//   "live:IF"    libpcap on a Linux interface
+//   ""           the first capturable non-loopback Ethernet interface; where
+//                none can be opened, nothing resident and 1 (with the reason
+//                in `error` when there were interfaces that failed)
+// Returns 0 when a driver is resident, 1 when nothing is by choice, -1 with a
+// one-line reason in `error` when the source can't be opened (nothing
+// resident). A driver already resident is removed first.
 int InstallHostDriver(const std::string& spec, int vector, std::string& error);
 void RemoveHostDriver();  // stops the driver's thread, clears the vector
 bool HostDriverResident();

@@ -62,6 +62,10 @@ bool InterruptsDisabled() { return disable_count.load() > 0; }
 
 void DisableInterrupts() {
   TracePortAccess('C', 0, 0);
+  HoldOffInterruptLevel();
+}
+
+void HoldOffInterruptLevel() {
   if (interrupt_depth > 0) {
     ++handler_cli_depth;
     return;
@@ -74,6 +78,10 @@ void DisableInterrupts() {
 
 void EnableInterrupts() {
   TracePortAccess('S', 0, 0);
+  AllowInterruptLevel();
+}
+
+void AllowInterruptLevel() {
   if (interrupt_depth > 0) {
     if (handler_cli_depth > 0) --handler_cli_depth;
     return;

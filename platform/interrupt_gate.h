@@ -30,3 +30,9 @@ bool AtInterruptLevel();
 bool InterruptsDisabledHere();
 // True while any foreground thread holds interrupts disabled.
 bool InterruptsDisabled();
+
+// The hold of DisableInterrupts/EnableInterrupts without the port trace, for
+// host devices whose functions must not run beside interrupt-level code (the
+// packet driver's calls, as a driver that runs them with interrupts off).
+void HoldOffInterruptLevel();
+void AllowInterruptLevel();
