@@ -30,6 +30,7 @@
 #include "platform/display.h"
 #include "platform/host_keys.h"
 #include "platform/surface.h"
+#include "platform/terminal_display.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_text.h"
 
@@ -65,6 +66,7 @@ struct CellLook {
   uint8_t text_bg;
 };
 
+std::string device;  // "" = /dev/tty
 int tty = -1;
 termios saved_modes;
 bool have_saved_modes = false;
@@ -682,14 +684,15 @@ int OpenTerminal(std::string& error) {
     error = "the terminal cannot place text and colours (TERM is not set or is dumb)";
     return -1;
   }
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const char* path = device.empty() ? "/dev/tty" : device.c_str();
+  int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error =
-        std::string("no terminal to show the screen in (/dev/tty: ") + std::strerror(errno) + ")";
+    error = std::string("no terminal to show the screen in (") + path + ": " +
+            std::strerror(errno) + ")";
     return -1;
   }
   if (tcgetattr(fd, &saved_modes) != 0) {
-    error = std::string("/dev/tty is not a terminal: ") + std::strerror(errno);
+    error = std::string(path) + " is not a terminal: " + std::strerror(errno);
     close(fd);
     return -1;
   }
@@ -739,6 +742,8 @@ void BellTerminal(unsigned, unsigned) {
 }
 
 }  // namespace
+
+void SetTerminalDevice(const char* path) { device = path != nullptr ? path : ""; }
 
 const DisplayOps kTerminalDisplay = {"terminal",      OpenTerminal, CloseTerminal,
                                      PresentTerminal, PumpTerminal, BellTerminal};

@@ -217,3 +217,31 @@ TEST(TextColours, CellWithoutGlyphPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CellBlocks, GlyphSpillIsLeftOut) {
+  // The bottom of a cell above a title: background, light edge, band, and the
+  // title bar with the tops of white glyph strokes in it.
+  Cell cell;
+  cell.Fill(1);
+  cell.Rect(0, 11, 7, 11, 5);
+  cell.Rect(0, 12, 7, 13, 4);
+  cell.Rect(0, 14, 7, 18, 6);
+  cell.Rect(2, 16, 3, 18, 15);
+  cell.Rect(6, 17, 6, 18, 15);
+  cell.Rect(0, 9, 7, 9, 15);  // a whole row in the glyph colour stays
+  uint8_t out[kH][kW];
+  LeaveOutSpill(&cell.px[0][0], kW, 1u << 15, &out[0][0]);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      int want = y >= 14 && (cell.px[y][x] == 15) ? 6 : cell.px[y][x];
+      EXPECT_EQ(out[y][x], want) << x << "," << y;
+    }
+  }
+  // The block then shows the title bar as a clean lower part.
+  CellBlock b = ChooseCellBlock(&out[0][0], kW, kRgb);
+  EXPECT_EQ(b.fg, 6);
+}
+
+}  // namespace
