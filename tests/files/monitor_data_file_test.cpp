@@ -1,0 +1,241 @@
+// The monitor data file byte for byte, its name, its limits, and the message
+// box that tells the outcome, including a save that fails part-way.
+#include "files/monitor_data_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "accounting/monitor_series.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/host_keys.h"
+#include "platform/keyboard.h"
+#include "platform/sjis.h"
+#include "platform/surface.h"
+#include "screen/graphics.h"
+#include "tests/files/scratch_dir.h"
+
+namespace {
+
+class MonitorDataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(AllocMonitorSeries(), 0);
+    ClearMonitorSeries();
+  }
+  void TearDown() override { FreeMonitorSeries(); }
+
+  // A measurement started on 21 May 2024 at 09:05:07.
+  static void StartAt(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                      uint8_t second) {
+    DosDate date{year, month, day, 2};
+    DosTime time{hour, minute, second, 42};
+    SetMonitorStart(date, time);
+  }
+};
+
+std::string Header(const char* start, unsigned seconds) {
+  return std::string("ＴＯＲＭＡ for DOS/V  Ver0.54  ") + kMakerNotice +
+         "\r\n"
+         "モニタモード データ\r\n"
+         "\r\n"
+         "測定開始時：, " +
+         start +
+         "\r\n"
+         "測定時間[s]：, " +
+         std::to_string(seconds) +
+         "\r\n"
+         "\r\n"
+         "データ番号[s], フレーム数[/s], 使用率[%], エラー数[/s]\r\n";
+}
+
+TEST_F(MonitorDataFileTest, FiveSecondsGiveSevenHeaderLinesAndFiveDataLines) {
+  ScratchDir dir;
+  StartAt(2024, 5, 21, 9, 5, 7);
+  StoreMonitorSample(5, 0, 0);
+  StoreMonitorSample(120, 34, 0);
+  StoreMonitorSample(812, 999, 3);
+  StoreMonitorSample(14880, 1000, 65535);
+  StoreMonitorSample(70000, 7, 65536 + 9);  // the series keep the low 16 bits
+  char name[13];
+  BuildMonitorFileName(name);
+  EXPECT_STREQ(name, "05210905.FLG");
+  ASSERT_EQ(WriteMonitorFile(name), 0);
+  EXPECT_EQ(ReadBytes(name), Header("2024/05/21, 09:05:07", 5) +
+                                 "1, 5, 0.0, 0\r\n"
+                                 "2, 120, 3.4, 0\r\n"
+                                 "3, 812, 99.9, 3\r\n"
+                                 "4, 14880, 100.0, 65535\r\n"
+                                 "5, 4464, 0.7, 9\r\n");
+}
+
+TEST_F(MonitorDataFileTest, NameIsMonthDayHourMinuteZeroPadded) {
+  struct Case {
+    uint8_t month, day, hour, minute;
+    const char* name;
+  };
+  for (const Case& c : {Case{1, 2, 3, 4, "01020304.FLG"}, Case{12, 31, 23, 59, "12312359.FLG"},
+                        Case{10, 1, 0, 0, "10010000.FLG"}}) {
+    StartAt(1999, c.month, c.day, c.hour, c.minute, 0);
+    char name[13];
+    BuildMonitorFileName(name);
+    EXPECT_STREQ(name, c.name);
+  }
+}
+
+TEST_F(MonitorDataFileTest, MoreThan32767SecondsSaveTheFirst32767) {
+  ScratchDir dir;
+  StartAt(2024, 1, 1, 0, 0, 0);
+  for (uint32_t i = 0; i < 32768 + 5; i++) StoreMonitorSample(i & 0xFF, 1, 0);
+  ASSERT_EQ(WriteMonitorFile("01010000.FLG"), 0);
+  const std::string text = ReadBytes("01010000.FLG");
+  const std::string header = Header("2024/01/01, 00:00:00", 32767);
+  ASSERT_EQ(text.substr(0, header.size()), header);
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 7u + 32767u);
+  const std::string last = "32767, " + std::to_string(32766 & 0xFF) + ", 0.1, 0\r\n";
+  EXPECT_EQ(text.substr(text.size() - last.size()), last);
+}
+
+TEST_F(MonitorDataFileTest, SecondSaveToTheSameNameReplacesTheFirst) {
+  ScratchDir dir;
+  StartAt(2024, 5, 21, 9, 5, 7);
+  StoreMonitorSample(1, 1, 1);
+  StoreMonitorSample(2, 2, 2);
+  ASSERT_EQ(WriteMonitorFile("05210905.FLG"), 0);
+  ClearMonitorSeries();
+  StartAt(2024, 5, 21, 9, 5, 48);
+  StoreMonitorSample(3, 3, 3);
+  ASSERT_EQ(WriteMonitorFile("05210905.FLG"), 0);
+  EXPECT_EQ(ReadBytes("05210905.FLG"), Header("2024/05/21, 09:05:48", 1) + "1, 3, 0.3, 3\r\n");
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "05210905.FLG");
+}
+
+// SaveMonitorData with graphics running: the message box is dumped as text
+// while it waits for its key.
+class SaveMonitorDataTest : public MonitorDataFileTest {
+ protected:
+  void SetUp() override {
+    MonitorDataFileTest::SetUp();
+    ResetSurface();
+    ResetConsole();
+    ResetKeyboard();
+    ASSERT_EQ(StartGraphics(), 0);
+  }
+  void TearDown() override {
+    CloseGraphics();
+    MonitorDataFileTest::TearDown();
+  }
+
+  // Saves and returns the three lines of the message box (columns 20 to 60),
+  // trailing blanks dropped, each followed by '|', in Shift-JIS.
+  std::string SaveAndReadBox(const std::string& dump) {
+    std::string error;
+    ResetKeyboard();
+    EXPECT_EQ(LoadKeyScript("text:" + dump + " Enter", error), 0) << error;
+    SaveMonitorData();
+    std::string text = ReadBytes(dump.c_str()), box;
+    size_t start = 0;
+    for (int row = 1; row <= 12; row++) {
+      const size_t end = text.find('\n', start);
+      const std::string line = text.substr(start, end - start);
+      if (row >= 10) {
+        // Columns 20 onwards; the grid is UTF-8 here, one character per cell
+        // for ASCII and two cells for a full-width character.
+        size_t byte = 0;
+        for (int column = 1; column < 20 && byte < line.size(); column++) byte++;
+        std::string rest = line.substr(byte);
+        const size_t last = rest.find_last_not_of(' ');
+        box += (last == std::string::npos ? "" : rest.substr(0, last + 1)) + "|";
+      }
+      start = end + 1;
+    }
+    return Utf8ToSjis(box);
+  }
+};
+
+TEST_F(SaveMonitorDataTest, OutcomesAreToldInTheMessageBox) {
+  ScratchDir dir;
+  const std::string dump = dir.path() + "/box.txt";
+  // Nothing measured yet.
+  EXPECT_EQ(SaveAndReadBox(dump), "|     データがありません||");
+  // A save that works.
+  StartAt(2024, 5, 21, 9, 5, 7);
+  StoreMonitorSample(1, 2, 3);
+  EXPECT_EQ(SaveAndReadBox(dump),
+            "05210905.FLG|　　というファイル名で|　　　　データをセーブしました|");
+  EXPECT_EQ(ReadBytes("05210905.FLG"), Header("2024/05/21, 09:05:07", 1) + "1, 1, 0.2, 3\r\n");
+  std::filesystem::remove("05210905.FLG");
+  // The name bound to a full device: the failure is told.
+  std::filesystem::create_symlink("/dev/full", "05210905.FLG");
+  EXPECT_EQ(SaveAndReadBox(dump), "05210905.FLG|    書き込みに失敗しました||");
+  std::filesystem::remove("05210905.FLG");
+  // A name that can't be created.
+  std::filesystem::create_directory("05210905.FLG");
+  EXPECT_EQ(SaveAndReadBox(dump), "05210905.FLG|    ファイルが開けません||");
+}
+
+// A disk that fills up half-way (the file size limit makes the writes fail):
+// the failure is told, the earlier file stays and nothing half-written is left.
+TEST_F(SaveMonitorDataTest, DiskFullHalfWayKeepsTheEarlierFile) {
+  ScratchDir dir;
+  const std::string dump = dir.path() + "/box.txt";
+  WriteBytes("05210905.FLG", "earlier\r\n");
+  StartAt(2024, 5, 21, 9, 5, 7);
+  for (int i = 0; i < 20000; i++) StoreMonitorSample(1000, 1000, 1000);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 64 * 1024;  // room for the text dump, not for the file
+  setrlimit(RLIMIT_FSIZE, &small);
+  const std::string box = SaveAndReadBox(dump);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(box, "05210905.FLG|    書き込みに失敗しました||");
+  EXPECT_EQ(ReadBytes("05210905.FLG"), "earlier\r\n");
+  EXPECT_FALSE(std::filesystem::exists("05210905.$$$"));
+}
+
+// A directory without write permission: the file can't be created. The
+// super-user writes anywhere, so then the check runs in a child process that
+// has given up its privileges.
+TEST_F(MonitorDataFileTest, DirectoryWithoutWritePermissionCantBeCreated) {
+  ScratchDir dir;
+  chmod(dir.path().c_str(), 0755);
+  std::filesystem::create_directory("ro");
+  chmod("ro", 0555);
+  StartAt(2024, 5, 21, 9, 5, 7);
+  StoreMonitorSample(1, 2, 3);
+  int result = 0;
+  if (geteuid() != 0) {
+    std::filesystem::current_path("ro");
+    result = WriteMonitorFile("05210905.FLG");
+    std::filesystem::current_path(dir.path());
+  } else {
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0 || chdir("ro") != 0) _exit(100);
+      _exit(-WriteMonitorFile("05210905.FLG"));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 100) << "could not give up privileges";
+    result = -WEXITSTATUS(status);
+  }
+  chmod("ro", 0755);
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(std::filesystem::is_empty("ro"));
+}
+
+}  // namespace
