@@ -1,4 +1,5 @@
-// Monitor mode: runs its menu until F8, then returns.
+// Monitor mode: its menu, entered with F1 from the main menu.
 #pragma once
 
+// Returns on F8, or at once when the series blocks can't be allocated.
 void RunMonitorMode();
