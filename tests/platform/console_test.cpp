@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -274,6 +276,24 @@ TEST_F(Console, TextPhaseGoesToStandardOutput) {
     ::testing::internal::CaptureStdout();
     ConsoleWrite(c.sjis.data(), c.sjis.size());
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+  }
+  // By default the locale decides; the program's own locale stays as it was.
+  std::string program_locale = std::setlocale(LC_CTYPE, nullptr);
+  const char* saved = std::getenv("LC_ALL");
+  std::string saved_value = saved ? saved : "";
+  for (auto [locale, out] : {std::pair<const char*, std::string>{"C.UTF-8", U8(u8"全")},
+                             std::pair<const char*, std::string>{"C", "\x91\x53"}}) {
+    setenv("LC_ALL", locale, 1);
+    SetConsoleUtf8(-1);
+    ::testing::internal::CaptureStdout();
+    ConsolePuts("\x91\x53");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), out) << locale;
+    EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), program_locale);
+  }
+  if (saved) {
+    setenv("LC_ALL", saved_value.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
   }
   // Long output goes out whole, converted.
   SetConsoleUtf8(1);
