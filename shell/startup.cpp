@@ -6,7 +6,7 @@
 #include "platform/host_machine.h"
 #include "platform/keyboard.h"
 #include "screen/graphics.h"
-#include "shell/accounting_pending.h"
+#include "shell/driver_setup.h"
 #include "shell/hooks.h"
 #include "shell/main_menu.h"
 #include "shell/options.h"
@@ -14,21 +14,6 @@
 
 namespace {
 constexpr int kExitStartupFailed = 255;
-
-// Registers the refusing receiver and reads what the driver tells. Results
-// other than get_parameters' are not examined.
-void OpenPacketDriver() {
-  ResetAccounting();
-  driver_info();
-  if (get_parameters() != 0) {
-    ConsolePrintf("ドライバパラメータの取得に失敗しました : %d\n",
-                  int(GetDriverInfo()->last_error));
-  }
-  access_type(NullReceiver);
-  set_rcv_mode(0);
-  get_address();
-  get_statistics(GetStatisticsBaseline());
-}
 }  // namespace
 
 int TormaMain(int argc, char** argv) {

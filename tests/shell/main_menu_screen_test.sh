@@ -23,6 +23,22 @@ done
 check_cells menu.txt 14 8 "Version　： "
 check_cells menu.txt 19 8 "割込番号 ： "
 
+# The test driver's values, every line byte for byte.
+"$TORMA" --display none --driver test --vector 0x7e --keys "text:test.txt F8" > /dev/null
+check "$?" 0 "exit code with the test driver"
+check_cells test.txt 5 8 "MACｱﾄﾞﾚｽ ： 02:00:00:00:00:01 "
+check_cells test.txt 6 8 "Vect No. ： 0x7e "
+check_cells test.txt 7 8 "Version　： 1 "
+check_cells test.txt 8 8 "Class　　： DIX仕様イーサネット "
+check_cells test.txt 9 8 "name 　　： TEST packet driver "
+check_cells test.txt 10 8 "実装状態 ： 基本+拡張+高性能 版 "
+check_cells test.txt 14 8 "Version　： 1.11 "
+check_cells test.txt 15 8 "Length　 ： 14 "
+check_cells test.txt 16 8 "Addr_len ： 6 "
+check_cells test.txt 17 8 "MTU　    ： 1514 "
+check_cells test.txt 18 8 "受信ﾊﾞｯﾌｧ： 3 "
+check_cells test.txt 19 8 "割込番号 ： 0 "
+
 # A main menu after a mode has come back is drawn the same.
 "$TORMA" --display none --driver demo --keys "F1 F2 shot:again.png F8" > /dev/null
 check "$?" 0 "exit code after the modes"
