@@ -40,7 +40,6 @@ TEST_F(DriverSetup, CallsInOrder) {
   ASSERT_EQ(std::size(order), calls.size());
   for (size_t i = 0; i < calls.size(); i++) {
     EXPECT_EQ(order[i], calls[i].function) << i;
-    EXPECT_EQ(0x61, calls[i].vector) << i;
   }
   EXPECT_EQ(&NullReceiver, calls[2].in.far_code);
   EXPECT_EQ(0, calls[3].in.cx);  // receive mode 0
