@@ -9,6 +9,7 @@
 #include "pktdrv/packet_driver.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
+#include "platform/surface.h"
 #include "platform/test_driver.h"
 
 namespace {
@@ -20,6 +21,7 @@ class DriverSetup : public ::testing::Test {
     InstallTestDriver(0x61);
     ASSERT_EQ(0, FindPacketDriver());
     ClearTestDriverCalls();
+    ResetSurface();  // text console: the messages go to standard output
     SetConsoleUtf8(0);
   }
   void TearDown() override {

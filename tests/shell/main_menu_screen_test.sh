@@ -39,9 +39,9 @@ check_cells test.txt 17 8 "MTU　    ： 1514 "
 check_cells test.txt 18 8 "受信ﾊﾞｯﾌｧ： 3 "
 check_cells test.txt 19 8 "割込番号 ： 0 "
 
-# A main menu after a mode has come back is drawn the same.
-"$TORMA" --display none --driver demo --keys "F1 F2 shot:again.png F8" > /dev/null
-check "$?" 0 "exit code after the modes"
-cmp -s menu.png again.png || { echo "FAIL: the main menu differs after the modes"; fail=1; }
+# The main menu after monitor mode has come back is drawn the same.
+"$TORMA" --display none --driver demo --keys "F1 F8 shot:again.png F8" > /dev/null
+check "$?" 0 "exit code after monitor mode"
+cmp -s menu.png again.png || { echo "FAIL: the main menu differs after monitor mode"; fail=1; }
 
 exit $fail
