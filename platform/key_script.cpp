@@ -2,10 +2,8 @@
 // without a person.
 #include "platform/key_script.h"
 
-#include <iconv.h>
 
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/host_driver.h"
 #include "platform/host_keys.h"
+#include "platform/sjis.h"
 #include "platform/surface.h"
 
 namespace {
@@ -52,33 +51,10 @@ bool ParseCount(const std::string& text, unsigned& out) {
   return true;
 }
 
-std::string Utf8ToSjisText(const std::string& utf8) {
-  std::string out;
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
-  std::string in = utf8;
-  char* src = in.data();
-  size_t left = in.size();
-  char buffer[256];
-  while (left > 0) {
-    char* dst = buffer;
-    size_t room = sizeof(buffer);
-    size_t r = iconv(cd, &src, &left, &dst, &room);
-    out.append(buffer, static_cast<size_t>(dst - buffer));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      out.push_back('?');  // not representable: skip one byte
-      ++src;
-      --left;
-    }
-  }
-  iconv_close(cd);
-  return out;
-}
-
 // Splits a quoted text into the characters offered one by one (a double-byte
 // Shift-JIS character as one offer).
 void AddTextItems(const std::string& utf8, std::vector<ScriptItem>& items) {
-  std::string sjis = Utf8ToSjisText(utf8);
+  std::string sjis = Utf8ToSjis(utf8);
   for (size_t i = 0; i < sjis.size();) {
     ScriptItem item{ScriptItemKind::kKeys, {}, 0, {}};
     auto lead = static_cast<uint8_t>(sjis[i]);

@@ -27,7 +27,7 @@ TEST(KeyScript, ParsesKeysWaitsAndFiles) {
 TEST(KeyScript, QuotedTextBecomesShiftJis) {
   std::vector<ScriptItem> items;
   std::string error;
-  ASSERT_EQ(0, ParseKeyScript("'全ｱ'", items, error)) << error;
+  ASSERT_EQ(0, ParseKeyScript(reinterpret_cast<const char*>(u8"'全ｱ'"), items, error)) << error;
   ASSERT_EQ(2u, items.size());
   EXPECT_EQ((std::vector<uint8_t>{0x91, 0x53}), items[0].bytes);  // one offer, two bytes
   EXPECT_EQ((std::vector<uint8_t>{0xB1}), items[1].bytes);
