@@ -483,9 +483,11 @@ void WantRow(int row, const uint8_t rgb[16][3]) {
     const ConsoleCell& cell = ConsoleCellAt(column + 1, row + 1);
     const CellLook& look = looks[row][column];
     ShownCell& want = wanted[row][column];
-    if (!IsText(cell) || IsBlankCharacter(cell) || cell.kind == kCellDoubleTrail ||
+    if (!IsText(cell) || cell.kind == kCellDoubleTrail ||
         (cell.kind == kCellGraphicsText && cell.half == 1)) {
-      // Graphics, a blank, or half a character that has lost its other half.
+      // Graphics, or half a character that has lost its other half. (A blank
+      // of a text shows as a space in the text's background, so that labels
+      // and titles read as one run of text.)
       want = BlockCell(look, rgb);
       continue;
     }

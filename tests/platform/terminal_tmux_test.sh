@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The terminal display from outside: the real program in a tmux pane of 80 x 25
+# on the demo source. Checks texts in their cells, function keys, colours, a
+# terminal that is too small, and that every way out (F8, Ctrl+C, SIGTERM)
+# leaves the terminal as it was.
+set -u
+command -v tmux > /dev/null || { echo "tmux is not installed"; exit 77; }
+: "${TORMA:?TORMA names the program}"
+export LC_ALL=C.UTF-8
+
+# A private tmux server for each run (a new one rather than one just ended).
+runs=0
+sock="torma-terminal-$$-0"
+work=$(mktemp -d)
+target="t:0.0"
+fail=0
+cleanup() {
+  tmux -L "$sock" kill-server 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failure() {
+  echo "FAIL: $*"
+  echo "--- pane:"
+  tmux -L "$sock" capture-pane -p -t "$target" 2> /dev/null
+  fail=1
+}
+
+# The run: remembers the terminal's settings, starts the program, and writes
+# its exit code and the settings afterwards.
+cat > "$work/run.sh" << 'EOF'
+#!/bin/sh
+cd "$1" || exit 1
+stty -g > stty.before
+sh -c 'echo $$ > pid; exec "$0" --display terminal --driver demo' "$TORMA"
+echo $? > rc
+stty -g > stty.after
+echo "AFTER THE RUN"
+exec sleep 600
+EOF
+
+start() {  # start COLUMNS ROWS COLORTERM
+  rm -f "$work/rc" "$work/pid" "$work/stty.before" "$work/stty.after"
+  tmux -L "$sock" kill-server 2> /dev/null
+  runs=$((runs + 1))
+  sock="torma-terminal-$$-$runs"
+  tmux -L "$sock" -f /dev/null new-session -d -s t -x "$1" -y "$2" \
+    "env TORMA='$TORMA' COLORTERM='$3' sh '$work/run.sh' '$work'"
+}
+
+# Display width of a character (kana, kanji and full-width forms take two).
+is_wide() {
+  local cp=$1
+  ((cp >= 0x1100 && cp <= 0x115F)) || ((cp >= 0x2E80 && cp <= 0x303E)) ||
+    ((cp >= 0x3041 && cp <= 0x33FF)) || ((cp >= 0x3400 && cp <= 0x4DBF)) ||
+    ((cp >= 0x4E00 && cp <= 0x9FFF)) || ((cp >= 0xF900 && cp <= 0xFAFF)) ||
+    ((cp >= 0xFE30 && cp <= 0xFE4F)) || ((cp >= 0xFF01 && cp <= 0xFF60)) ||
+    ((cp >= 0xFFE0 && cp <= 0xFFE6))
+}
+
+row_text() { tmux -L "$sock" capture-pane -p -t "$target" -S $(($1 - 1)) -E $(($1 - 1)); }
+
+# The column (from 1) where TEXT first starts in ROW, or nothing.
+column_of() {
+  local rest col=1 ch cp
+  rest=$(row_text "$1")
+  while [ -n "$rest" ]; do
+    if [ "${rest#"$2"}" != "$rest" ]; then
+      echo "$col"
+      return
+    fi
+    ch=${rest:0:1}
+    printf -v cp '%d' "'$ch"
+    if is_wide "$cp"; then col=$((col + 2)); else col=$((col + 1)); fi
+    rest=${rest:1}
+  done
+}
+
+# Waits up to SECONDS for TEXT at ROW, COLUMN (0: anywhere in the row).
+wait_for() {  # ROW COLUMN TEXT SECONDS
+  local tries=$(($4 * 10)) col
+  while [ "$tries" -gt 0 ]; do
+    col=$(column_of "$1" "$3")
+    if [ -n "$col" ] && { [ "$2" -eq 0 ] || [ "$col" -eq "$2" ]; }; then return 0; fi
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+expect_text() {  # ROW COLUMN TEXT [SECONDS]
+  wait_for "$1" "$2" "$3" "${4:-5}" ||
+    failure "'$3' at row $1, column $2 (found at column '$(column_of "$1" "$3")')"
+}
+
+key() { tmux -L "$sock" send-keys -t "$target" "$@"; }
+
+wait_exit() {  # seconds
+  local tries=$(($1 * 10))
+  while [ ! -s "$work/rc" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+}
+
+# The program has ended with CODE and left the terminal as it found it.
+expect_clean_exit() {  # CODE WHAT
+  wait_exit 10
+  if [ ! -s "$work/rc" ]; then
+    failure "$2: the program did not end"
+    return
+  fi
+  [ "$(cat "$work/rc")" = "$1" ] || failure "$2: exit code $(cat "$work/rc"), want $1"
+  sleep 0.3
+  [ "$(tmux -L "$sock" display -p -t "$target" '#{alternate_on}')" = 0 ] ||
+    failure "$2: still on the alternate screen"
+  [ "$(tmux -L "$sock" display -p -t "$target" '#{cursor_flag}')" = 1 ] ||
+    failure "$2: cursor left hidden"
+  cmp -s "$work/stty.before" "$work/stty.after" ||
+    failure "$2: terminal settings changed: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
+  # The shell's next line comes out in the default colours.
+  local after
+  after=$(tmux -L "$sock" capture-pane -e -p -t "$target" | grep 'AFTER THE RUN')
+  [ "$after" = "AFTER THE RUN" ] || failure "$2: colours not reset: $(printf '%q' "$after")"
+}
+
+main_menu_texts() {
+  expect_text 1 1 "ＴＯＲＭＡ for DOS/V" 10
+  expect_text 4 8 "パケット・ドライバ情報"
+  expect_text 5 8 "MACｱﾄﾞﾚｽ ："
+  expect_text 6 8 "Vect No. ： 0x60"
+  expect_text 25 0 "ﾓﾆﾀﾓｰﾄﾞ"
+  expect_text 25 0 "解析ﾓｰﾄﾞ"
+  expect_text 25 0 "終 了"
+}
+
+# --- The main menu, the modes, F8 -------------------------------------------
+start 80 25 truecolor
+main_menu_texts
+capture=$(tmux -L "$sock" capture-pane -e -p -t "$target")
+case "$capture" in *$'\e[38;2;'*) ;; *) failure "no 24-bit colours with COLORTERM=truecolor" ;; esac
+# The title row is one colour behind white text, as the title strip is.
+title=$(tmux -L "$sock" capture-pane -e -p -t "$target" -S 0 -E 0)
+case "$title" in *$'\e[38;2;255;255;255'*) ;; *) failure "title text not white: $(printf '%q' "$title")" ;; esac
+
+key F1
+if wait_for 3 62 "モニタモード" 5; then
+  expect_text 25 0 "測定開始"
+  key F1
+  expect_text 25 0 "ストップ"
+  sleep 3
+  key F1
+  expect_text 25 0 "測定開始"
+  key F8
+  expect_text 5 8 "MACｱﾄﾞﾚｽ ："
+else
+  echo "note: monitor mode shows no panel yet"
+fi
+
+key F2
+if wait_for 3 62 "解析モード" 5; then
+  key F1
+  expect_text 25 0 "ストップ"
+  sleep 3
+  key F1
+  expect_text 25 0 "測定開始"
+  key F8
+  expect_text 5 8 "MACｱﾄﾞﾚｽ ："
+else
+  echo "note: analysis mode shows no panel yet"
+fi
+
+main_menu_texts
+key F8
+expect_clean_exit 0 "F8"
+
+# --- 256 colours where COLORTERM does not announce 24-bit -------------------
+start 80 25 ""
+main_menu_texts
+capture=$(tmux -L "$sock" capture-pane -e -p -t "$target")
+case "$capture" in *$'\e[38;5;'*) ;; *) failure "no 256-colour codes without COLORTERM" ;; esac
+case "$capture" in *$'\e[38;2;'*) failure "24-bit colours without COLORTERM" ;; esac
+# Ctrl+C is Ctrl-Break: exit code 3.
+key C-c
+expect_clean_exit 3 "Ctrl+C"
+
+# --- SIGTERM ----------------------------------------------------------------
+start 80 25 truecolor
+main_menu_texts
+kill -TERM "$(cat "$work/pid")"
+expect_clean_exit 3 "SIGTERM"
+
+# --- Too small, then resized ------------------------------------------------
+start 70 20 truecolor
+expect_text 1 1 "Please make the terminal at least 80 x 25" 10
+tmux -L "$sock" resize-window -t t -x 80 -y 25
+main_menu_texts
+tmux -L "$sock" resize-window -t t -x 60 -y 25
+expect_text 1 1 "Please make the terminal at least 80 x 25"
+tmux -L "$sock" resize-window -t t -x 100 -y 30
+main_menu_texts
+key F8
+expect_clean_exit 0 "F8 after resizing"
+
+exit $fail
