@@ -1,9 +1,9 @@
 // Opening the packet driver at start-up.
 #include "shell/driver_setup.h"
 
+#include "accounting/frame_accounting.h"
 #include "pktdrv/packet_driver.h"
 #include "platform/console.h"
-#include "shell/accounting_pending.h"
 
 void OpenPacketDriver() {
   ResetAccounting();
