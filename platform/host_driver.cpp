@@ -295,7 +295,7 @@ void RunDriver() {
 
 // "file:" and "live:" take what follows; "demo" stands alone or as "demo:SEED".
 const FrameSourceOps* FindSource(const std::string& spec, std::string& arg) {
-  static const FrameSourceOps* const kSources[] = {&kDemoSource};
+  static const FrameSourceOps* const kSources[] = {&kDemoSource, &kFileSource};
   for (const FrameSourceOps* ops : kSources) {
     std::string prefix = ops->prefix;
     if (prefix.back() != ':' && spec == prefix) {
@@ -354,7 +354,7 @@ int InstallHostDriver(const std::string& spec, int vector, std::string& error) {
   const FrameSourceOps* source = FindSource(spec, arg);
   if (source == nullptr) {
     if (spec.empty()) return 1;
-    if (spec.rfind("file:", 0) == 0 || spec.rfind("live:", 0) == 0) {
+    if (spec.rfind("live:", 0) == 0) {
       error = "packet source '" + spec + "' is not available yet";
     } else {
       error = "unknown packet source '" + spec + "'";
