@@ -1,6 +1,9 @@
 // Line reader of the configuration files.
 #include "files/config_line.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 constexpr int kCtrlZ = 0x1A;
 
@@ -26,6 +29,12 @@ int SkipRestOfLine(FILE* file) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
+
+FILE* OpenConfigFile(const char* name) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return nullptr;
+  return std::fopen(name, "rb");
+}
 
 int ReadConfigLine(FILE* file, char* line) {
   int stored = 0;

@@ -7,6 +7,11 @@
 constexpr int kConfigLineSize = 128;  // 127 characters and the zero byte
 constexpr int kMaxConfigTokens = 64;  // a stored line has at most 64 tokens
 
+// Opens a configuration file of the current directory for reading, or gives
+// nullptr when it can't be read. Only ordinary files are read: a device
+// such as /dev/zero under the name would never end.
+FILE* OpenConfigFile(const char* name);
+
 // Reads one line into `line` (room for kConfigLineSize bytes). Returns 1 when
 // the file ended during this line (end of file or Ctrl-Z), 0 when a line feed
 // ended it. Every line is handed over, also a last one without a line feed.

@@ -1,0 +1,195 @@
+// The analysis measurement loop: one per-second step for every second of the
+// time base, the capture keys and the zoom keys in between.
+#include "analysis/analysis_measurement.h"
+
+#include <cstdint>
+
+#include "accounting/capture_buffer.h"
+#include "accounting/frame_accounting.h"
+#include "accounting/node_table.h"
+#include "accounting/sampling.h"
+#include "accounting/time_base.h"
+#include "analysis/analysis_result.h"
+#include "analysis/analysis_screen.h"
+#include "files/node_names.h"
+#include "pktdrv/packet_driver.h"
+#include "platform/dos.h"
+#include "platform/keyboard.h"
+#include "screen/beep.h"
+#include "screen/catalogue.h"
+#include "screen/key_bar.h"
+#include "shell/run_settings.h"
+
+namespace {
+constexpr uint8_t kNoKey = 0xFF;
+constexpr uint8_t kF1 = 0x3B;
+constexpr uint8_t kF3 = 0x3D;
+constexpr uint8_t kF4 = 0x3E;
+constexpr uint8_t kF5 = 0x3F;
+constexpr uint8_t kF6 = 0x40;
+
+constexpr uint16_t kAnalysisTickRate = 2;  // 1024 ticks per second
+constexpr int kReceiveAll = 6;
+constexpr int kReceiveNone = 0;
+
+struct Measurement {
+  uint32_t frames;
+  uint32_t bytes;
+  uint32_t utilisation;
+  uint32_t total_frames;
+  uint32_t peak_frames;
+  uint32_t peak_utilisation;
+  uint32_t elapsed_seconds;
+  uint32_t idle_passes;
+  int graph_line;
+  CaptureMode capture;  // off, until full or ring, as handed to SetCaptureMode
+  uint32_t protocol[8];
+  uint32_t size[7];
+};
+
+uint8_t PollKey() { return KeyWaiting() ? ReadKey() : kNoKey; }
+
+void ShowCapture(Measurement& m) {
+  unsigned count = CapturedCount();
+  if (m.capture == kCaptureUntilFull) {
+    if (count >= kCaptureSlots) {
+      ShowCaptureFull(count);
+      m.capture = kCaptureOff;
+    } else {
+      ShowCaptureCount(count);
+    }
+  } else if (m.capture == kCaptureRing) {
+    if (CaptureWrapped() == 1)
+      ShowRingWrapped(count);
+    else
+      ShowCaptureCount(count);
+  }
+}
+
+void DoSecond(Measurement& m) {
+  m.frames = TakeSecondFrames();
+  m.bytes = TakeSecondBytes();
+  CopyProtocolCounters(m.protocol);
+  CopySizeCounters(m.size);
+  m.total_frames += m.frames;
+  // A signed 16-bit result, widened with its sign and then compared unsigned.
+  m.utilisation = static_cast<uint32_t>(static_cast<int32_t>(Utilisation(m.frames, m.bytes)));
+  ShowSecondFrames(m.frames);
+  if (m.frames > m.peak_frames) {
+    m.peak_frames = m.frames;
+    ShowPeakFrames(m.peak_frames);
+  }
+  ShowTotalFrames(m.total_frames);
+  ShowSecondUtilisation(m.utilisation);
+  if (m.utilisation > m.peak_utilisation) {
+    m.peak_utilisation = m.utilisation;
+    ShowPeakUtilisation(m.peak_utilisation);
+  }
+  ShowSecondKilobytes(m.bytes);
+  ShowNodeCount(GetNodeCount());
+  ShowElapsedTime(m.elapsed_seconds);
+  ShowIdlePasses(m.idle_passes);
+  ShowCapture(m);
+  ShowShareTables(m.protocol, m.size, m.total_frames);
+  DrawGraphLine(m.graph_line, m.utilisation);
+  m.elapsed_seconds += 1;
+  m.idle_passes = 0;
+}
+
+// Capture keys: the capture is emptied while the mode is 0 and only then
+// switched on, so the receiver never sees a half-reset capture.
+void StartCapture(Measurement& m, CaptureMode state) {
+  ClearCaptureStatus();
+  RestartCapture();
+  m.capture = state;
+  SetCaptureMode(state);
+}
+
+void HandleKey(Measurement& m, uint8_t key) {
+  switch (key) {
+    case kF3:
+      if (m.capture == kCaptureOff) {
+        StartCapture(m, kCaptureUntilFull);
+      } else if (m.capture == kCaptureUntilFull) {
+        SetCaptureMode(0);
+        m.capture = kCaptureOff;
+        ShowCaptureStopped(CapturedCount());
+      }
+      break;
+    case kF4:
+      if (m.capture == kCaptureOff) StartCapture(m, kCaptureRing);
+      break;
+    case kF5:
+      if (ZoomLevel > 0) --ZoomLevel;
+      DrawAnalysisScreen(5);
+      break;
+    case kF6:
+      if (ZoomLevel < 5) ++ZoomLevel;
+      DrawAnalysisScreen(5);
+      break;
+    default:
+      break;
+  }
+}
+
+void StartMeasurement(DosDate& date, DosTime& time) {
+  DrawAnalysisScreen(1);
+  DrawKeyBar(kAnalysisMeasureKeys);
+  GetDosDate(date);
+  GetDosTime(time);
+  ShowStartTime(time.hour, time.minute, time.second);
+  ShowCaptureOff();
+  release_type();
+  ResetAccounting();
+  access_type(AccountingReceiver);
+  SelectTickRate(kAnalysisTickRate);
+  StartTimeBase();
+  get_statistics(GetStatisticsBaseline());
+  set_rcv_mode(kReceiveAll);
+}
+
+void EndMeasurement(Measurement& m, const DosDate& date, const DosTime& time) {
+  set_rcv_mode(kReceiveNone);
+  SetCaptureMode(0);
+  release_type();
+  access_type(NullReceiver);
+  StopTimeBase();
+  m.total_frames += TakeSecondFrames();  // the incomplete last second
+
+  AnalysisResult& result = GetAnalysisResult();
+  result.start_year = date.year;
+  result.start_day = date.day;
+  result.start_month = date.month;
+  result.start_minute = time.minute;
+  result.start_hour = time.hour;
+  result.start_hundredths = time.hundredths;
+  result.start_second = time.second;
+  result.elapsed_seconds = m.elapsed_seconds;
+  result.peak_frames = static_cast<uint16_t>(m.peak_frames);
+  result.total_frames = m.total_frames;
+  result.peak_utilisation = static_cast<uint16_t>(m.peak_utilisation);
+
+  Beep(1);
+  ApplyHostsNames();
+  ApplyNodeFileNames();
+}
+}  // namespace
+
+void RunAnalysisMeasurement() {
+  DosDate date{};
+  DosTime time{};
+  StartMeasurement(date, time);
+  Measurement m{};
+  m.graph_line = kGraphFirstLine;
+  m.capture = kCaptureOff;
+  for (;;) {
+    if (TakePendingSecond())
+      DoSecond(m);
+    else
+      ++m.idle_passes;
+    uint8_t key = PollKey();
+    if (key == kF1) break;
+    if (key != kNoKey) HandleKey(m, key);
+  }
+  EndMeasurement(m, date, time);
+}
