@@ -2,7 +2,8 @@
 """Computes, from a pcap file alone, the analysis statistics file that a
 lockstep analysis of the whole capture must write, and its name.
 
-Usage: expected_alg.py CAPTURE OUT_FILE   (prints the expected file name)
+Usage: expected_alg.py CAPTURE OUT_FILE   (prints the expected file name, or
+an empty line when the capture is shorter than a second and nothing is saved)
 
 Frames are classified the way the receiver does it: every frame is copied
 into one 1600-byte receive buffer that is never cleared, so a short frame is
@@ -30,8 +31,10 @@ def read_pcap(path):
     off = 24
     frames = []
     while off + 16 <= len(data):
-        sec, frac, caplen, _ = struct.unpack(endian + 'IIII', data[off:off + 16])
+        sec, frac, caplen, wirelen = struct.unpack(endian + 'IIII', data[off:off + 16])
         off += 16
+        if caplen != wirelen:
+            raise SystemExit('frame not captured whole')
         micros = sec * 1000000 + (frac // 1000 if nano else frac)
         frames.append((micros, data[off:off + caplen]))
         off += caplen
@@ -115,6 +118,10 @@ def main():
         peak_frames = max(peak_frames, f)
         peak_util = max(peak_util, (f * 12 + b) // 1240)
     total = len(frames)
+    if elapsed == 0:
+        # Stopped before the first whole second: there is nothing to save.
+        print('')
+        return
 
     start = time.localtime(t0 // 1000000)
     name = '%02d%02d%02d%02d.ALG' % (start.tm_mon, start.tm_mday, start.tm_hour, start.tm_min)

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Lockstep replays of captures through analysis mode: the statistics file
+# that F5 writes must be byte for byte what the capture's frames give, as
+# tests/analysis/expected_alg.py computes it from the pcap alone, and be named
+# after the capture's start in local time.
+set -u
+here="$TORMA_SOURCE_DIR/tests/analysis"
+captures=/work/shared/captures
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TZ=Asia/Tokyo
+fail=0
+ran=0
+
+# A capture of our own: 600 stations (more than the table holds), 30000
+# frames over 15 seconds of uneven traffic.
+python3 "$TORMA_SOURCE_DIR/tools/make_large_capture.py" "$work/many.pcap" 30000 600 2000
+inputs=("$work/many.pcap")
+[ -d "$captures" ] && inputs+=("$captures"/*.pcap)
+
+for capture in "${inputs[@]}"; do
+  name=$(basename "$capture")
+  dir="$work/run-$name"
+  mkdir -p "$dir"
+  if ! want_name=$(python3 "$here/expected_alg.py" "$capture" "$dir/expected" 2>/dev/null); then
+    continue  # frames the independent calculation can't model (damaged, too long)
+  fi
+  (cd "$dir" && "$TORMA" -r "$capture" --speed lockstep --display none \
+      --keys "F2 F1 eof F1 F5 text:$dir/box.txt Enter F8 F8" >"$dir/stdout" 2>"$dir/stderr")
+  code=$?
+  ran=$((ran + 1))
+  if [ "$code" != 0 ]; then
+    echo "FAIL: $name: exit code $code"; cat "$dir/stderr"; fail=1; continue
+  fi
+  got=$(cd "$dir" && ls ./*.ALG 2>/dev/null | sed 's|^\./||')
+  if [ "$got" != "$want_name" ]; then
+    echo "FAIL: $name: file '$got', want '$want_name'"; fail=1; continue
+  fi
+  if [ -z "$want_name" ]; then
+    grep -q "データがありません" "$dir/box.txt" || { echo "FAIL: $name: no 'no data' box"; fail=1; }
+    continue
+  fi
+  grep -q "$want_name" "$dir/box.txt" && grep -q "データをセーブしました" "$dir/box.txt" ||
+    { echo "FAIL: $name: the message box does not report the save"; fail=1; }
+  if ! cmp -s "$dir/expected" "$dir/$got"; then
+    echo "FAIL: $name: $got differs from the capture's figures:"
+    diff <(iconv -f CP932 -t UTF-8 "$dir/expected") <(iconv -f CP932 -t UTF-8 "$dir/$got") | head -20
+    fail=1
+  fi
+done
+
+[ "$ran" -gt 0 ] || { echo "no capture could be replayed"; exit 77; }
+exit $fail
