@@ -295,7 +295,7 @@ void RunDriver() {
 
 // "file:" and "live:" take what follows; "demo" stands alone or as "demo:SEED".
 const FrameSourceOps* FindSource(const std::string& spec, std::string& arg) {
-  static const FrameSourceOps* const kSources[] = {&kDemoSource, &kFileSource};
+  static const FrameSourceOps* const kSources[] = {&kDemoSource, &kFileSource, &kLiveSource};
   for (const FrameSourceOps* ops : kSources) {
     std::string prefix = ops->prefix;
     if (prefix.back() != ':' && spec == prefix) {
@@ -350,15 +350,16 @@ int InstallHostDriver(const std::string& spec, int vector, std::string& error) {
     test_driver_resident = true;
     return 0;
   }
+  if (spec.empty()) {
+    // As tcpdump does: the first interface that can be captured, else none.
+    std::string name;
+    if (FindCaptureInterface(name, error) != 0) return 1;
+    return StartSource(&kLiveSource, name, vector, error) == 0 ? 0 : 1;
+  }
   std::string arg;
   const FrameSourceOps* source = FindSource(spec, arg);
   if (source == nullptr) {
-    if (spec.empty()) return 1;
-    if (spec.rfind("live:", 0) == 0) {
-      error = "packet source '" + spec + "' is not available yet";
-    } else {
-      error = "unknown packet source '" + spec + "'";
-    }
+    error = "unknown packet source '" + spec + "' (none, demo, file:PATH or live:IF)";
     return -1;
   }
   return StartSource(source, arg, vector, error);
