@@ -27,12 +27,25 @@ ticks() {  # user + system time of the process, in clock ticks
   awk '{ print $14 + $15 }' "/proc/$torma_pid/stat"
 }
 
-# measure DISPLAY LABEL: main menu F1, measurement F1, then a long wait.
+# measure DISPLAY LABEL [typed]: main menu F1, measurement F1, then the
+# measurement runs on. The keys come from a key script, or with "typed" are
+# typed into the window (a key script makes the keyboard poll wait less).
 measure() {
-  local display=$1 label=$2
-  (cd "$work" && exec "$torma" --driver "$source" --display "$display" \
-      --keys "F1 F1 wait:100000") > /dev/null 2> "$work/stderr" &
+  local display=$1 label=$2 typed=${3:-}
+  local keys=(--keys "F1 F1 wait:100000")
+  [ -n "$typed" ] && keys=()
+  (cd "$work" && exec "$torma" --driver "$source" --display "$display" "${keys[@]}") \
+    > /dev/null 2> "$work/stderr" &
   torma_pid=$!
+  if [ -n "$typed" ]; then
+    local window
+    window=$(timeout 10 xdotool search --sync --class torma | head -n 1)
+    xdotool mousemove --window "$window" 40 40
+    sleep 1
+    xdotool key F1
+    sleep 0.5
+    xdotool key F1
+  fi
   sleep 3  # start-up, the capture's few frames, the measurement under way
   local before after start end
   before=$(ticks)
@@ -54,7 +67,10 @@ if command -v Xvfb > /dev/null; then
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   export DISPLAY=":$(head -n 1 "$work/display")"
-  measure sdl "SDL window (Xvfb)"
+  measure sdl "SDL window (Xvfb), key script"
+  if command -v xdotool > /dev/null; then
+    measure sdl "SDL window (Xvfb), keys typed" typed
+  fi
 else
   echo "no Xvfb: window not measured"
 fi
