@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# What the terminal display costs: bytes written to the terminal per second
+# and processor time, on the demo source in a tmux pane of 80 x 25, for the
+# idle main menu, a monitor measurement and an analysis measurement (the
+# modes are measured where they show their screens).
+#   bench/terminal_output.sh [build/torma] [seconds]
+set -eu
+torma=$(realpath "${1:-build/torma}")
+seconds=${2:-10}
+command -v tmux > /dev/null || { echo "tmux is not installed"; exit 1; }
+export LC_ALL=C.UTF-8
+sock="torma-terminal-bench-$$"
+work=$(mktemp -d)
+cleanup() {
+  tmux -L "$sock" kill-server 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cat > "$work/run.sh" << 'EOF'
+#!/bin/sh
+cd "$1" || exit 1
+echo $$ > pid
+exec "$TORMA" --display terminal --driver demo
+EOF
+tmux -L "$sock" -f /dev/null new-session -d -s b -x 80 -y 25 \
+  "env TORMA='$torma' COLORTERM=truecolor sh '$work/run.sh' '$work'"
+tmux -L "$sock" pipe-pane -o -t b 'cat >> '"'$work/out'"
+
+shows() { tmux -L "$sock" capture-pane -p -t b | grep -qF "$1"; }
+wait_shows() {
+  for _ in $(seq 100); do
+    shows "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+key() { tmux -L "$sock" send-keys -t b "$@"; }
+
+wait_shows "MACｱﾄﾞﾚｽ" || { echo "the main menu did not appear"; exit 1; }
+pid=$(cat "$work/pid")
+hz=$(getconf CLK_TCK)
+
+measure() {  # what
+  sleep 1
+  local ticks0 ticks1 bytes0 bytes1 t0 t1
+  ticks0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  bytes0=$(stat -c %s "$work/out")
+  t0=$(date +%s.%N)
+  sleep "$seconds"
+  ticks1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  bytes1=$(stat -c %s "$work/out")
+  t1=$(date +%s.%N)
+  awk -v what="$1" -v b=$((bytes1 - bytes0)) -v t=$((ticks1 - ticks0)) -v hz="$hz" \
+    -v s="$t0" -v e="$t1" 'BEGIN {
+      printf "%-28s %8.0f bytes/s to the terminal, %5.1f%% of one core (%.1f s)\n",
+             what, b / (e - s), 100 * t / hz / (e - s), e - s }'
+}
+
+first=$(stat -c %s "$work/out")
+echo "first full screen: $first bytes"
+measure "idle main menu"
+
+key F1
+if wait_shows "モニタモード"; then
+  key F1
+  wait_shows "ストップ" || true
+  measure "monitor measurement"
+  key F1
+  wait_shows "測定開始" || true
+  key F8
+  wait_shows "MACｱﾄﾞﾚｽ" || true
+else
+  echo "monitor mode shows no screen yet: not measured"
+fi
+
+key F2
+if wait_shows "解析モード"; then
+  key F1
+  wait_shows "ストップ" || true
+  measure "analysis measurement"
+  key F1
+  wait_shows "測定開始" || true
+  key F8
+  wait_shows "MACｱﾄﾞﾚｽ" || true
+else
+  echo "analysis mode shows no screen yet: not measured"
+fi
+key F8
