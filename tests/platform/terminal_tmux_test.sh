@@ -32,21 +32,25 @@ failure() {
 cat > "$work/run.sh" << 'EOF'
 #!/bin/sh
 cd "$1" || exit 1
+ulimit -c 0
 stty -g > stty.before
-sh -c 'echo $$ > pid; exec "$0" --display terminal --driver demo' "$TORMA"
+# shellcheck disable=SC2086
+sh -c 'echo $$ > pid; exec "$0" $1 --driver demo' "$TORMA" "$DISPLAY_OPTION"
 echo $? > rc
 stty -g > stty.after
 echo "AFTER THE RUN"
 exec sleep 600
 EOF
 
-start() {  # start COLUMNS ROWS COLORTERM
+start() {  # start COLUMNS ROWS COLORTERM [DISPLAY_OPTION]
+  local option=${4---display terminal}
   rm -f "$work/rc" "$work/pid" "$work/stty.before" "$work/stty.after"
   tmux -L "$sock" kill-server 2> /dev/null
   runs=$((runs + 1))
   sock="torma-terminal-$$-$runs"
   tmux -L "$sock" -f /dev/null new-session -d -s t -x "$1" -y "$2" \
-    "env TORMA='$TORMA' COLORTERM='$3' sh '$work/run.sh' '$work'"
+    "env -u DISPLAY -u WAYLAND_DISPLAY TORMA='$TORMA' COLORTERM='$3' \
+     DISPLAY_OPTION='$option' sh '$work/run.sh' '$work'"
 }
 
 # Display width of a character (kana, kanji and full-width forms take two).
@@ -105,13 +109,19 @@ wait_exit() {  # seconds
 }
 
 # The program has ended with CODE and left the terminal as it found it.
-expect_clean_exit() {  # CODE WHAT
+expect_clean_exit() {  # CODE (or "failed": any but 0) WHAT
   wait_exit 10
   if [ ! -s "$work/rc" ]; then
     failure "$2: the program did not end"
     return
   fi
-  [ "$(cat "$work/rc")" = "$1" ] || failure "$2: exit code $(cat "$work/rc"), want $1"
+  local code
+  code=$(cat "$work/rc")
+  if [ "$1" = failed ]; then
+    [ "$code" != 0 ] || failure "$2: exit code 0"
+  else
+    [ "$code" = "$1" ] || failure "$2: exit code $code, want $1"
+  fi
   sleep 0.3
   [ "$(tmux -L "$sock" display -p -t "$target" '#{alternate_on}')" = 0 ] ||
     failure "$2: still on the alternate screen"
@@ -144,32 +154,37 @@ case "$capture" in *$'\e[38;2;'*) ;; *) failure "no 24-bit colours with COLORTER
 title=$(tmux -L "$sock" capture-pane -e -p -t "$target" -S 0 -E 0)
 case "$title" in *$'\e[38;2;255;255;255'*) ;; *) failure "title text not white: $(printf '%q' "$title")" ;; esac
 
+# Monitor mode: its panels, a measurement on the demo segment, back.
 key F1
-if wait_for 3 62 "モニタモード" 5; then
-  expect_text 25 0 "測定開始"
-  key F1
-  expect_text 25 0 "ストップ"
-  sleep 3
-  key F1
-  expect_text 25 0 "測定開始"
-  key F8
-  expect_text 5 8 "MACｱﾄﾞﾚｽ ："
-else
-  echo "note: monitor mode shows no panel yet"
-fi
+expect_text 3 62 "モニタモード"
+expect_text 3 5 "フレーム数 [pkt/s]"
+expect_text 9 62 "フレーム数 [Pkt]"
+expect_text 25 0 "測定開始"
+key F1
+expect_text 25 0 "ストップ"
+expect_text 25 0 "ｸﾞﾗﾌ拡大"
+expect_text 10 62 "毎秒 |"
+sleep 3
+# Frames counted in the second's cell (the demo segment is never silent).
+per_second=$(row_text 10 | sed -n 's/.*毎秒 | *\([0-9][0-9]*\).*/\1/p')
+[ -n "$per_second" ] && [ "$per_second" -gt 0 ] || failure "monitor: frames per second '$per_second'"
+key F1
+expect_text 25 0 "測定開始"
+key F8
+expect_text 5 8 "MACｱﾄﾞﾚｽ ："
 
+# Analysis mode: a measurement, the protocol table filled, back.
 key F2
-if wait_for 3 62 "解析モード" 5; then
-  key F1
-  expect_text 25 0 "ストップ"
-  sleep 3
-  key F1
-  expect_text 25 0 "測定開始"
-  key F8
-  expect_text 5 8 "MACｱﾄﾞﾚｽ ："
-else
-  echo "note: analysis mode shows no panel yet"
-fi
+expect_text 3 62 "解析モード"
+expect_text 4 35 "プロトコル割合"
+key F1
+expect_text 25 0 "ストップ"
+sleep 3
+expect_text 6 35 "IP"
+key F1
+expect_text 25 0 "測定開始"
+key F8
+expect_text 5 8 "MACｱﾄﾞﾚｽ ："
 
 main_menu_texts
 key F8
@@ -185,11 +200,18 @@ case "$capture" in *$'\e[38;2;'*) failure "24-bit colours without COLORTERM" ;; 
 key C-c
 expect_clean_exit 3 "Ctrl+C"
 
-# --- SIGTERM ----------------------------------------------------------------
-start 80 25 truecolor
+# --- Without a window system the terminal is the default -------------------
+# (and SIGTERM ends the run as Ctrl-Break does)
+start 80 25 truecolor ""
 main_menu_texts
 kill -TERM "$(cat "$work/pid")"
 expect_clean_exit 3 "SIGTERM"
+
+# --- A fatal signal: the terminal is put back before the default action ---
+start 80 25 truecolor
+main_menu_texts
+kill -SEGV "$(cat "$work/pid")"
+expect_clean_exit failed "SIGSEGV"  # 139, or a sanitizer's report and its code
 
 # --- Too small, then resized ------------------------------------------------
 start 70 20 truecolor
