@@ -1,11 +1,14 @@
 // The accounting receiver and its counters.
 //
 // The receiver runs on the driver's interrupt level, one frame at a time, and
-// is the only writer of the class counters and the node table while a
-// measurement runs: a counter step is a relaxed load and store of one atomic,
-// which the foreground reads whole. The two per-second accumulators are also
-// read and zeroed by the foreground, so the receiver adds to them with an
-// atomic add and the foreground takes them with an exchange.
+// is the only writer of every counter while a measurement runs: a counter
+// step is a relaxed load and store of one atomic, which the foreground reads
+// whole, and no step needs a locked instruction.
+//
+// The per-second accumulators are running totals that only the receiver
+// writes. A take reads the total once and hands out its growth since the total
+// the previous take read: one read, so a frame counted meanwhile falls wholly
+// into this take or the next, exactly as with a read-and-zero exchange.
 #include "accounting/frame_accounting.h"
 
 #include "accounting/capture_buffer.h"
@@ -22,11 +25,23 @@ uint8_t* announced_buffer = receive_buffer;
 
 AccountingCounter protocol_counters[kProtocolCounterCount];
 AccountingCounter size_counters[kSizeCounterCount];
-std::atomic<uint32_t> second_frames{0};
-std::atomic<uint32_t> second_bytes{0};
+AccountingCounter frames_total{0};
+AccountingCounter bytes_total{0};
+// The totals as the previous take read them (foreground only).
+uint32_t frames_taken = 0;
+uint32_t bytes_taken = 0;
 
-inline void Bump(AccountingCounter& counter) {
-  counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+inline void Add(AccountingCounter& counter, uint32_t amount) {
+  counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+}
+
+inline void Bump(AccountingCounter& counter) { Add(counter, 1); }
+
+uint32_t TakeGrowth(const AccountingCounter& total, uint32_t& taken) {
+  uint32_t now = total.load(std::memory_order_relaxed);
+  uint32_t growth = now - taken;
+  taken = now;
+  return growth;
 }
 
 }  // namespace
@@ -40,8 +55,8 @@ void AccountFrame(const uint8_t* frame, uint16_t length) {
   if (CaptureOn() && CaptureFilterPasses(frame, frame_class.protocol)) {
     CaptureFrame(frame, length);
   }
-  second_frames.fetch_add(1, std::memory_order_relaxed);
-  second_bytes.fetch_add(length, std::memory_order_relaxed);
+  Bump(frames_total);
+  Add(bytes_total, length);
 }
 
 void AccountingReceiver(Regs& regs) {
@@ -55,17 +70,19 @@ void AccountingReceiver(Regs& regs) {
 }
 
 void ResetAccounting() {
-  second_frames.store(0, std::memory_order_relaxed);
-  second_bytes.store(0, std::memory_order_relaxed);
+  frames_total.store(0, std::memory_order_relaxed);
+  bytes_total.store(0, std::memory_order_relaxed);
+  frames_taken = 0;
+  bytes_taken = 0;
   for (AccountingCounter& counter : protocol_counters) counter.store(0, std::memory_order_relaxed);
   for (AccountingCounter& counter : size_counters) counter.store(0, std::memory_order_relaxed);
   ClearNodeTable();
   ResetCapture();
 }
 
-uint32_t TakeSecondFrames() { return second_frames.exchange(0, std::memory_order_relaxed); }
+uint32_t TakeSecondFrames() { return TakeGrowth(frames_total, frames_taken); }
 
-uint32_t TakeSecondBytes() { return second_bytes.exchange(0, std::memory_order_relaxed); }
+uint32_t TakeSecondBytes() { return TakeGrowth(bytes_total, bytes_taken); }
 
 const AccountingCounter* ProtocolCounters() { return protocol_counters; }
 

@@ -24,9 +24,11 @@ std::atomic<uint16_t> node_count{0};
 uint64_t node_index[kIndexSlots];
 
 uint64_t AddressKey(const uint8_t* address) {
-  uint64_t key = 0;
-  for (int i = 0; i < 6; ++i) key |= uint64_t{address[i]} << (8 * i);
-  return key;
+  uint32_t low;
+  uint16_t high;
+  std::memcpy(&low, address, 4);
+  std::memcpy(&high, address + 4, 2);
+  return uint64_t{low} | uint64_t{high} << 32;
 }
 
 uint64_t EntryKey(const NodeEntry& entry) {
