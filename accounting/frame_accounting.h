@@ -40,7 +40,9 @@ void AccountFrame(const uint8_t* frame, uint16_t length);
 // registered.
 void ResetAccounting();
 
-// Frames / bytes since the previous take, read and zeroed in one step.
+// Frames / bytes since the previous take, read and zeroed in one step: a
+// frame counted at the same moment falls wholly into this take or the next.
+// Foreground only.
 uint32_t TakeSecondFrames();
 uint32_t TakeSecondBytes();
 
