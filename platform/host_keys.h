@@ -17,3 +17,6 @@ bool KeyScriptActive();
 // Counts foreground polls; the lockstep source uses it to know that the
 // foreground has gone round its loop.
 uint64_t KeyPollCount();
+// While held, the keyboard poll never sleeps: a host device waits for the
+// foreground to go round its loop (the lockstep replay at a whole second).
+void HoldForegroundAwake(bool hold);

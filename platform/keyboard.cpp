@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "platform/display.h"
 #include "platform/dos.h"
@@ -22,6 +22,22 @@ std::deque<uint8_t> queue;
 std::atomic<bool> break_pending{false};
 std::atomic<uint64_t> poll_count{0};
 int empty_polls = 0;  // consecutive polls that found the queue empty
+std::atomic<bool> hold_awake{false};
+std::mutex wake_mutex;
+std::condition_variable wake;
+
+// The idle part of a poll: gives the processor away for up to a millisecond,
+// or less when a key arrives or a device wants the foreground.
+void IdleBriefly() {
+  if (hold_awake.load(std::memory_order_acquire)) return;
+  std::unique_lock<std::mutex> lock(wake_mutex);
+  wake.wait_for(lock, std::chrono::milliseconds(1));
+}
+
+void WakeIdlePoll() {
+  std::lock_guard<std::mutex> lock(wake_mutex);
+  wake.notify_all();
+}
 
 bool QueueEmpty() {
   std::lock_guard<std::mutex> lock(queue_mutex);
@@ -38,8 +54,11 @@ bool QueueEmpty() {
 }  // namespace
 
 void PushKeyBytes(const uint8_t* bytes, size_t count) {
-  std::lock_guard<std::mutex> lock(queue_mutex);
-  queue.insert(queue.end(), bytes, bytes + count);
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex);
+    queue.insert(queue.end(), bytes, bytes + count);
+  }
+  WakeIdlePoll();
 }
 
 void PushKeyByte(uint8_t byte) { PushKeyBytes(&byte, 1); }
@@ -49,7 +68,13 @@ void PushFunctionKey(uint8_t scan) {
   PushKeyBytes(bytes, 2);
 }
 
+// Called from a signal handler too: only the flag, no wake-up.
 void RaiseBreak() { break_pending.store(true); }
+
+void HoldForegroundAwake(bool hold) {
+  hold_awake.store(hold, std::memory_order_release);
+  if (hold) WakeIdlePoll();
+}
 bool BreakPending() { return break_pending.load(); }
 
 uint64_t KeyPollCount() { return poll_count.load(std::memory_order_acquire); }
@@ -83,10 +108,8 @@ int KeyWaiting() {
       if (break_pending.load()) RunBreak();
       if (!QueueEmpty()) return 1;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-    return 0;
   }
-  std::this_thread::sleep_for(std::chrono::microseconds(500));
+  IdleBriefly();
   return 0;
 }
 

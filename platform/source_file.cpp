@@ -126,14 +126,19 @@ bool AwaitForegroundStep() {
     file.seconds_seen = seconds;
     file.awaiting_step = true;
     file.polls_awaited = KeyPollCount() + 2;
+    HoldForegroundAwake(true);
   }
   int spins = 0;
   while (file.awaiting_step) {
     if (KeyPollCount() >= file.polls_awaited) {
       file.awaiting_step = false;
+      HoldForegroundAwake(false);
       break;
     }
-    if (DriverStopping() || DriverReceiveMode() != 6) return false;
+    if (DriverStopping() || DriverReceiveMode() != 6) {
+      HoldForegroundAwake(false);
+      return false;
+    }
     if (++spins < 200) {
       std::this_thread::yield();
     } else {
