@@ -8,7 +8,6 @@ here="$TORMA_SOURCE_DIR/tests/analysis"
 captures=/work/shared/captures
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export TZ=Asia/Tokyo
 fail=0
 ran=0
 
@@ -18,9 +17,18 @@ python3 "$TORMA_SOURCE_DIR/tools/make_large_capture.py" "$work/many.pcap" 30000 
 inputs=("$work/many.pcap")
 [ -d "$captures" ] && inputs+=("$captures"/*.pcap)
 
-for capture in "${inputs[@]}"; do
-  name=$(basename "$capture")
-  dir="$work/run-$name"
+# Every capture in Tokyo; one also in two more zones, for the file name and
+# start time in local time.
+runs=()
+for capture in "${inputs[@]}"; do runs+=("Asia/Tokyo $capture"); done
+[ -f "$captures/wikipedia.pcap" ] &&
+  runs+=("America/Los_Angeles $captures/wikipedia.pcap" "UTC $captures/wikipedia.pcap")
+
+for run in "${runs[@]}"; do
+  export TZ=${run%% *}
+  capture=${run#* }
+  name="$(basename "$capture") in $TZ"
+  dir="$work/run-$(basename "$capture")-${TZ//\//-}"
   mkdir -p "$dir"
   if ! want_name=$(python3 "$here/expected_alg.py" "$capture" "$dir/expected" 2>/dev/null); then
     continue  # frames the independent calculation can't model (damaged, too long)
