@@ -52,7 +52,8 @@ start_in_window() {
   # The window takes the focus itself; the pointer goes there too, so the
   # keys reach it whichever focus rule the server keeps.
   xdotool mousemove --window "$window" 40 40
-  sleep 0.5  # until the main menu polls the keyboard
+  xdotool windowfocus --sync "$window"
+  sleep 1  # until the main menu polls the keyboard
 }
 
 # Waits for the program to end and checks its exit code.
@@ -61,7 +62,10 @@ expect_exit() {
   wait "$torma_pid"
   code=$?
   torma_pid=""
-  [ "$code" -eq "$want" ] || { fail "$what: exit code $code, expected $want"; sed 's/^/  /' "$work/err"; }
+  if [ "$code" -ne "$want" ]; then
+    fail "$what: exit code $code, expected $want; keys seen: $(paste -sd '|' "$work/keys.log")"
+    sed 's/^/  /' "$work/err"
+  fi
 }
 
 # 1. The window shows the framebuffer. The window's picture is read back after
