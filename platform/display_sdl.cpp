@@ -184,6 +184,7 @@ void CloseSdl() {
   if (g_key_log) std::fclose(g_key_log);
   g_key_log = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // and SDL's own helpers
 }
 
 void PresentSdl() {

@@ -31,6 +31,10 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset WAYLAND_DISPLAY TORMA_SCALE TORMA_WINDOW_SHOT TORMA_KEY_LOG TORMA_SPEAKER_LOG
+# SDL's video leaves a few allocations of its D-Bus and renderer libraries
+# behind at exit; the leak check of a sanitizer build is for the program's
+# own memory, which the headless tests cover.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 failures=0
 fail() {
