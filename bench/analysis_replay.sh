@@ -60,7 +60,7 @@ awk -v n="$total" -v w="$whole" -v f="$fixed" -v sec="$elapsed" 'BEGIN {
 # side (a 50 µs sleep per empty poll) is most of the figure.
 idle() {
   local label=$1 keys=$2
-  (cd "$work" && exec "$build/torma" --driver "file:${TORMA_CAPTURES:-/work/shared/captures}/snap-arp.pcap" \
+  (cd "$work" && exec "$build/torma" --driver "file:${TORMA_CAPTURES:-$(cd "$(dirname "$0")/.." && pwd)/tests/captures}/snap-arp.pcap" \
       --display none --keys "$keys") > /dev/null 2> "$work/stderr" &
   torma_pid=$!
   sleep 3

@@ -5,9 +5,9 @@
 #include "platform/console.h"
 
 namespace {
-// The counters are 32 bits wide and printed as the signed long they are held
-// in.
-long AsLong(uint32_t value) { return long(int32_t(value)); }
+// The counters are unsigned 32 bits and printed unsigned, so a total past
+// 2^31 frames does not show as a negative number.
+unsigned long AsLong(uint32_t value) { return value; }
 }  // namespace
 
 void ShowMonitorStartTime(const DosTime& time) {
@@ -18,26 +18,26 @@ void ShowMonitorStartTime(const DosTime& time) {
 
 void ShowMonitorElapsed(uint32_t seconds) {
   ConsoleGotoXY(kElapsedColumn, kElapsedRow);
-  ConsolePrintf("%2ld:%2ld:%02ld ", AsLong(seconds / 3600), AsLong(seconds % 3600 / 60),
+  ConsolePrintf("%2lu:%2lu:%02lu ", AsLong(seconds / 3600), AsLong(seconds % 3600 / 60),
                 AsLong(seconds % 60));
 }
 
 void ShowMonitorIdlePasses(uint32_t passes) {
   ConsoleGotoXY(kIdleColumn, kIdleRow);
-  ConsolePrintf("%7ld ", AsLong(passes));
+  ConsolePrintf("%7lu ", AsLong(passes));
 }
 
 void ShowMonitorCount(int row, uint32_t count) {
   ConsoleGotoXY(kValueColumn, row);
-  ConsolePrintf("%9ld ", AsLong(count));
+  ConsolePrintf("%9lu ", AsLong(count));
 }
 
 void ShowMonitorUtilisation(int row, uint32_t utilisation) {
   ConsoleGotoXY(kValueColumn, row);
-  ConsolePrintf("%7ld.%1ld ", AsLong(utilisation / 10), AsLong(utilisation % 10));
+  ConsolePrintf("%7lu.%1lu ", AsLong(utilisation / 10), AsLong(utilisation % 10));
 }
 
 void ShowMonitorKilobytes(uint32_t bytes) {
   ConsoleGotoXY(kValueColumn, kKilobytesRow);
-  ConsolePrintf("%9ldk", AsLong(bytes >> 10));
+  ConsolePrintf("%9luk", AsLong(bytes >> 10));
 }

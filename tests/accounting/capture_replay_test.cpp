@@ -115,8 +115,8 @@ const FileTotals kFiles[] = {
 };
 
 std::string CapturesFolder() {
-  const char* source = std::getenv("TORMA_SOURCE_DIR");
-  return std::string(source ? source : ".") + "/../shared/captures/";
+  const char* folder = std::getenv("TORMA_CAPTURES");
+  return std::string(folder ? folder : "tests/captures") + "/";
 }
 
 TEST(CaptureReplay, EveryFrameInItsClassSizeAndStation) {

@@ -5,7 +5,7 @@
 # after the capture's start in local time.
 set -u
 here="$TORMA_SOURCE_DIR/tests/analysis"
-captures=/work/shared/captures
+captures="${TORMA_CAPTURES:-$TORMA_SOURCE_DIR/tests/captures}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0

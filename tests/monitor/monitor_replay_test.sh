@@ -3,7 +3,7 @@
 # compared with what the capture's own timestamps and lengths give.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
-captures="${TORMA_CAPTURES:-/work/shared/captures}"
+captures="${TORMA_CAPTURES:-$TORMA_SOURCE_DIR/tests/captures}"
 [ -x "${TORMA:-}" ] || { echo "TORMA not set"; exit 77; }
 command -v python3 > /dev/null || { echo "no python3"; exit 77; }
 

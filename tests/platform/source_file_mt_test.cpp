@@ -27,7 +27,7 @@ constexpr uint8_t kVector = 0x60;
 
 std::string CapturePath(const char* name) {
   const char* dir = std::getenv("TORMA_CAPTURES");
-  return std::string(dir != nullptr ? dir : "/work/shared/captures") + "/" + name;
+  return std::string(dir != nullptr ? dir : "tests/captures") + "/" + name;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
