@@ -46,7 +46,8 @@ fail() {
 start_in_window() {
   : > "$work/keys.log"
   : > "$work/tones"
-  TORMA_KEY_LOG="$work/keys.log" TORMA_SPEAKER_LOG="$work/tones" \
+  rm -f "$work/now.png"
+  TORMA_KEY_LOG="$work/keys.log" TORMA_SPEAKER_LOG="$work/tones" TORMA_WINDOW_SHOT="$work/now.png" \
     timeout 30 "$TORMA" --driver demo --display sdl "$@" > "$work/out" 2> "$work/err" &
   torma_pid=$!
   # The window of the program's class (searching by its title depends on
@@ -103,7 +104,8 @@ if start_in_window; then
 fi
 
 # 3. Ctrl-Break from the window, three ways. The first run enters monitor mode
-# with F1 before, which the main menu answers with its 100 ms beep.
+# with F1 before: the main menu answers with its 100 ms beep and the window
+# changes from the main menu's picture.
 for way in "key ctrl+c" "key ctrl+Pause" "close"; do
   start_in_window || continue
   expected="break"
@@ -111,6 +113,8 @@ for way in "key ctrl+c" "key ctrl+Pause" "close"; do
     xdotool key F1
     sleep 0.5
     expected="00 3b|break"
+    "$compare" "$work/now.png" "$work/frame.png" 2 2> /dev/null
+    [ $? -eq 1 ] || fail "the window still shows the main menu after F1"
   fi
   if [ "$way" = "close" ]; then
     "$close_window" "$window" || fail "could not ask the window to close"
