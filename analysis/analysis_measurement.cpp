@@ -14,20 +14,13 @@
 #include "files/node_names.h"
 #include "pktdrv/packet_driver.h"
 #include "platform/dos.h"
-#include "platform/keyboard.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/key_bar.h"
+#include "screen/keys.h"
 #include "shell/run_settings.h"
 
 namespace {
-constexpr uint8_t kNoKey = 0xFF;
-constexpr uint8_t kF1 = 0x3B;
-constexpr uint8_t kF3 = 0x3D;
-constexpr uint8_t kF4 = 0x3E;
-constexpr uint8_t kF5 = 0x3F;
-constexpr uint8_t kF6 = 0x40;
-
 constexpr uint16_t kAnalysisTickRate = 2;  // 1024 ticks per second
 constexpr int kReceiveAll = 6;
 constexpr int kReceiveNone = 0;
@@ -46,8 +39,6 @@ struct Measurement {
   uint32_t protocol[8];
   uint32_t size[7];
 };
-
-uint8_t PollKey() { return KeyWaiting() ? ReadKey() : kNoKey; }
 
 void ShowCapture(Measurement& m) {
   unsigned count = CapturedCount();
@@ -107,7 +98,7 @@ void StartCapture(Measurement& m, CaptureMode state) {
 
 void HandleKey(Measurement& m, uint8_t key) {
   switch (key) {
-    case kF3:
+    case kKeyF3:
       if (m.capture == kCaptureOff) {
         StartCapture(m, kCaptureUntilFull);
       } else if (m.capture == kCaptureUntilFull) {
@@ -116,14 +107,14 @@ void HandleKey(Measurement& m, uint8_t key) {
         ShowCaptureStopped(CapturedCount());
       }
       break;
-    case kF4:
+    case kKeyF4:
       if (m.capture == kCaptureOff) StartCapture(m, kCaptureRing);
       break;
-    case kF5:
+    case kKeyF5:
       if (ZoomLevel > 0) --ZoomLevel;
       DrawAnalysisScreen(5);
       break;
-    case kF6:
+    case kKeyF6:
       if (ZoomLevel < 5) ++ZoomLevel;
       DrawAnalysisScreen(5);
       break;
@@ -188,7 +179,7 @@ void RunAnalysisMeasurement() {
     else
       ++m.idle_passes;
     uint8_t key = PollKey();
-    if (key == kF1) break;
+    if (key == kKeyF1) break;
     if (key != kNoKey) HandleKey(m, key);
   }
   EndMeasurement(m, date, time);

@@ -9,17 +9,13 @@
 #include "monitor/monitor_screen.h"
 #include "monitor/monitor_values.h"
 #include "platform/dos.h"
-#include "platform/keyboard.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/key_bar.h"
+#include "screen/keys.h"
 #include "shell/run_settings.h"
 
 namespace {
-constexpr uint8_t kKeyF1 = 0x3B;
-constexpr uint8_t kKeyF5 = 0x3F;
-constexpr uint8_t kKeyF6 = 0x40;
-
 constexpr int16_t kMonitorTickRate = 1;  // 2 ticks per second
 constexpr int kReceiveEverything = 6;
 constexpr int kReceiveNothing = 0;
@@ -111,8 +107,7 @@ bool RunMonitorPass(MonitorRun& run) {
   } else {
     run.idle_passes += 1;
   }
-  if (!KeyWaiting()) return true;
-  switch (ReadKey()) {
+  switch (PollKey()) {
     case kKeyF1:
       return false;
     case kKeyF5:

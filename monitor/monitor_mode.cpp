@@ -7,17 +7,11 @@
 #include "files/monitor_data_file.h"
 #include "monitor/monitor_measurement.h"
 #include "monitor/monitor_screen.h"
-#include "platform/keyboard.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/key_bar.h"
+#include "screen/keys.h"
 #include "screen/message_box.h"
-
-namespace {
-constexpr uint8_t kKeyF1 = 0x3B;
-constexpr uint8_t kKeyF5 = 0x3F;
-constexpr uint8_t kKeyF8 = 0x42;
-}  // namespace
 
 void RunMonitorMode() {
   if (AllocMonitorSeries() != 0) {
@@ -27,8 +21,7 @@ void RunMonitorMode() {
   DrawKeyBar(kMonitorIdleKeys);
   DrawMonitorScreen(1);
   for (;;) {
-    if (!KeyWaiting()) continue;
-    switch (ReadKey()) {
+    switch (PollKey()) {
       case kKeyF1:
         Beep(1);
         ClearMonitorSeries();
