@@ -165,6 +165,10 @@ TEST_F(TerminalDisplay, ConsoleTextGraphicsTextAndBlocksInTheirCells) {
   FillRect(0, 0, 639, 479, 1);
   ConsoleGotoXY(3, 2);
   ConsolePuts("Ab漢ｱ");
+  // Double-byte characters that a terminal may show one cell wide: the
+  // second cell is cleared first, so either way both cells are right.
+  ConsoleGotoXY(3, 3);
+  ConsolePuts("×─");
   DrawText(8 * 9, 19 * 5 + 2, "テスト", 15);
   // A bar: columns 20-21 of row 10 filled from the bottom up to half the cell.
   FillRect(8 * 19, 19 * 10 - 9, 8 * 21 - 1, 19 * 10 - 1, 4);
@@ -176,6 +180,13 @@ TEST_F(TerminalDisplay, ConsoleTextGraphicsTextAndBlocksInTheirCells) {
   EXPECT_EQ(model.At(3, 2).fg, RgbOf(7));
   EXPECT_EQ(model.At(3, 2).bg, RgbOf(0));
   EXPECT_TRUE(model.At(6, 2).covered);
+  EXPECT_EQ(model.At(3, 3).code, 0xD7u);
+  EXPECT_EQ(model.At(4, 3).code, uint32_t(' '));
+  EXPECT_EQ(model.At(4, 3).bg, RgbOf(0));
+  EXPECT_EQ(model.At(5, 3).code, 0x2500u);
+  EXPECT_EQ(model.At(6, 3).code, uint32_t(' '));
+  EXPECT_EQ(model.At(6, 3).bg, RgbOf(0));
+  EXPECT_EQ(model.At(7, 3).bg, RgbOf(1));
   EXPECT_EQ(model.Text(10, 6, 6), U8(u8"テスト"));
   EXPECT_EQ(model.At(10, 6).fg, RgbOf(15));
   EXPECT_EQ(model.At(10, 6).bg, RgbOf(1));
