@@ -39,8 +39,10 @@ struct FrameSourceOps {
   void (*apply_mode)(int mode);
   // Driver thread: gets the current frame ready (pacing it). 1: ready in
   // `frame`; 0: nothing yet, ask again; -1: no more frames. A ready frame
-  // stays the current one, and is given again, until consume().
-  int (*peek)(SourceFrame& frame);
+  // stays the current one, and is given again, until consume(). Without
+  // `may_wait` (the driver is at interrupt level, between the frames of one
+  // batch) it must not sleep or wait for the foreground: it returns 0 instead.
+  int (*peek)(SourceFrame& frame, bool may_wait);
   void (*consume)();
   // Foreground: overwrites the counters that the source knows better than the
   // driver (live: the kernel's). Null: the driver's own counters stand.
@@ -56,6 +58,10 @@ extern const FrameSourceOps kLiveSource;
 // Sleeps until `deadline`, or less when the driver must stop or the receive
 // mode changed; returns false in those cases.
 bool DriverSleepUntil(std::chrono::steady_clock::time_point deadline);
+// True once `deadline` has come; with `may_wait`, sleeps until then first (false
+// if the driver must stop or the mode changed meanwhile). Reads the clock only
+// when a deadline lies past the last reading, so fast replays don't pay for it.
+bool DriverWaitUntil(std::chrono::steady_clock::time_point deadline, bool may_wait);
 bool DriverStopping();
 int DriverReceiveMode();
 

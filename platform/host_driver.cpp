@@ -20,6 +20,7 @@ constexpr int kHandleCount = 8;
 constexpr int kTemplateMax = 8;
 constexpr uint16_t kHandleBase = 1;  // handle of slot 0
 constexpr uint32_t kMaxLength = 65535;
+constexpr int kBatchMax = 64;  // frames handed on in one interrupt
 
 struct HandleSlot {
   bool in_use;
@@ -276,24 +277,34 @@ void RunDriver() {
       continue;
     }
     SourceFrame frame;
-    int got = source->peek(frame);
+    int got = source->peek(frame, true);
     if (got == 0) continue;
     if (got < 0) {
       ended = true;
       continue;
     }
     if (!EnterForFrame()) break;
-    // The mode again, now that no driver call can run: after set_rcv_mode
-    // has returned, no frame of the old mode follows.
-    int now_mode = receive_mode.load(std::memory_order_acquire);
-    bool taken = now_mode >= source->play_mode;
-    if (taken) ReceiveFrame(frame, now_mode);
+    // A batch of frames in one interrupt, as a driver drains its ring: while
+    // the next frame is ready at once and the foreground doesn't want
+    // interrupts off. The mode is read inside: after set_rcv_mode has
+    // returned, no frame of the old mode follows.
+    for (int in_batch = 1;; ++in_batch) {
+      int now_mode = receive_mode.load(std::memory_order_acquire);
+      if (now_mode < source->play_mode) break;  // the frame stays the current one
+      ReceiveFrame(frame, now_mode);
+      source->consume();
+      if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
+          stopping.load(std::memory_order_relaxed)) {
+        break;
+      }
+      got = source->peek(frame, false);
+      if (got < 0) ended = true;
+      if (got != 1) break;
+    }
     LeaveInterruptLevel();
-    if (taken) source->consume();
   }
 }
 
-// "file:" and "live:" take what follows; "demo" stands alone or as "demo:SEED".
 const FrameSourceOps* FindSource(const std::string& spec, std::string& arg) {
   static const FrameSourceOps* const kSources[] = {&kDemoSource, &kFileSource, &kLiveSource};
   for (const FrameSourceOps* ops : kSources) {
@@ -403,6 +414,15 @@ bool DriverSleepUntil(std::chrono::steady_clock::time_point deadline) {
     if (now >= deadline) return true;
     std::this_thread::sleep_for(std::min<steady_clock::duration>(deadline - now, milliseconds(10)));
   }
+}
+
+bool DriverWaitUntil(std::chrono::steady_clock::time_point deadline, bool may_wait) {
+  static thread_local std::chrono::steady_clock::time_point last_reading;
+  if (deadline <= last_reading) return true;
+  last_reading = std::chrono::steady_clock::now();
+  if (deadline <= last_reading) return true;
+  if (!may_wait) return false;
+  return DriverSleepUntil(deadline);
 }
 
 bool DriverStopping() { return stopping.load(std::memory_order_acquire); }

@@ -546,7 +546,7 @@ void DemoApplyMode(int mode) {
   if (mode < 2) demo.anchored = false;
 }
 
-int DemoPeek(SourceFrame& frame) {
+int DemoPeek(SourceFrame& frame, bool may_wait) {
   if (!demo.ready) {
     if (demo.burst_next >= demo.burst_count) PlanEvent();
     const Planned& f = demo.burst[demo.burst_next];
@@ -562,7 +562,7 @@ int DemoPeek(SourceFrame& frame) {
     BuildFrame(f);
     demo.ready = true;
   }
-  if (!DriverSleepUntil(demo.due)) return 0;
+  if (!DriverWaitUntil(demo.due, may_wait)) return 0;
   frame = demo.frame;
   return 1;
 }

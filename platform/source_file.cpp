@@ -68,6 +68,9 @@ struct FileState {
   uint64_t seconds_seen = 0;
   bool awaiting_step = false;
   uint64_t polls_awaited = 0;
+  bool holding_awake = false;   // HoldForegroundAwake is on
+  int64_t wall_hundredth = -1;  // lockstep: the DOS clock's last setting
+  int64_t last_stamp_ns = 0;    // of the last frame handed on
 };
 
 FileState file;
@@ -98,9 +101,10 @@ int ReadRecord(std::string& error) {
   return -1;
 }
 
-void EndOfFile() {
-  file.ended = true;
-  played_out.store(true, std::memory_order_release);
+void KeepForegroundAwake(bool awake) {
+  if (awake == file.holding_awake) return;
+  file.holding_awake = awake;
+  HoldForegroundAwake(awake);
 }
 
 void Anchor() {
@@ -113,30 +117,47 @@ void Anchor() {
     file.next_boundary = file.virtual_ns + kSecond;
     file.seconds_seen = PeriodicSecondsDelivered();
     file.awaiting_step = false;
+    KeepForegroundAwake(false);
   }
 }
 
-void FollowWallClock(int64_t stamp_ns) { SetWallClockExact(stamp_ns / 1000); }
+// DOS tells time in hundredths of a second: the clock is set when the
+// capture's time reaches another hundredth (and at the end), not every frame.
+void FollowWallClock(int64_t stamp_ns, bool always = false) {
+  int64_t hundredth = stamp_ns / 10000000;
+  if (!always && hundredth == file.wall_hundredth) return;
+  file.wall_hundredth = hundredth;
+  SetWallClockExact(stamp_ns / 1000);
+}
+
+void EndOfFile() {
+  if (file.lockstep && file.frames_read > 0) FollowWallClock(file.last_stamp_ns, true);
+  file.ended = true;
+  played_out.store(true, std::memory_order_release);
+}
 
 // Lockstep: waits for the foreground's step after a delivered second. False
-// when the driver must stop or the mode changed first.
-bool AwaitForegroundStep() {
+// when the driver must stop or the mode changed first, or when it would have
+// to wait and may not.
+bool AwaitForegroundStep(bool may_wait) {
   uint64_t seconds = PeriodicSecondsDelivered();
   if (seconds != file.seconds_seen) {
     file.seconds_seen = seconds;
     file.awaiting_step = true;
     file.polls_awaited = KeyPollCount() + 2;
-    HoldForegroundAwake(true);
   }
+  // The foreground's keyboard poll doesn't idle while it is awaited.
+  KeepForegroundAwake(file.awaiting_step);
   int spins = 0;
   while (file.awaiting_step) {
     if (KeyPollCount() >= file.polls_awaited) {
       file.awaiting_step = false;
-      HoldForegroundAwake(false);
+      KeepForegroundAwake(false);
       break;
     }
+    if (!may_wait) return false;  // asked again soon, outside the batch
     if (DriverStopping() || DriverReceiveMode() != 6) {
-      HoldForegroundAwake(false);
+      KeepForegroundAwake(false);
       return false;
     }
     if (++spins < 200) {
@@ -150,18 +171,18 @@ bool AwaitForegroundStep() {
 
 // Lockstep: moves virtual time to the current frame's timestamp, stopping at
 // every whole second for the foreground.
-bool AdvanceToFrame() {
+bool AdvanceToFrame(bool may_wait) {
   int64_t target = file.anchor_virtual_ns + (file.stamp_ns - file.anchor_stamp_ns);
-  if (!AwaitForegroundStep()) return false;
+  if (!AwaitForegroundStep(may_wait)) return false;
   while (file.virtual_ns < target) {
     int64_t step_to = std::min(target, file.next_boundary);
     AdvanceVirtualClock(static_cast<uint64_t>(step_to - file.virtual_ns));
     file.virtual_ns = step_to;
     if (step_to == file.next_boundary) {
       file.next_boundary += kSecond;
-      FollowWallClock(file.anchor_stamp_ns + (step_to - file.anchor_virtual_ns));
+      FollowWallClock(file.anchor_stamp_ns + (step_to - file.anchor_virtual_ns), true);
     }
-    if (!AwaitForegroundStep()) return false;
+    if (!AwaitForegroundStep(may_wait)) return false;
   }
   FollowWallClock(file.stamp_ns);
   return true;
@@ -181,6 +202,8 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
     error = "capture file " + path + ": " + std::strerror(errno);
     return -1;
   }
+  // Large reads: a replay reads the file once, front to back.
+  std::setvbuf(stream, nullptr, _IOFBF, 1 << 20);
   file.pcap = pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, errbuf);
   if (file.pcap == nullptr) {
     std::fclose(stream);
@@ -214,7 +237,7 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
   file.speed = options.speed_factor > 0 ? options.speed_factor : 1.0;
   if (file.lockstep) {
     UseVirtualClockDrive();
-    if (file.loaded) FollowWallClock(file.stamp_ns);
+    if (file.loaded) FollowWallClock(file.stamp_ns, true);
   }
 
   identity = SourceIdentity{};
@@ -231,6 +254,7 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
 }
 
 void FileClose() {
+  KeepForegroundAwake(false);
   if (file.pcap != nullptr) pcap_close(file.pcap);
   if (file.lockstep) UseRealTimeClockDrive();
   file = FileState{};
@@ -245,7 +269,7 @@ void FileApplyMode(int mode) {
   }
 }
 
-int FilePeek(SourceFrame& frame) {
+int FilePeek(SourceFrame& frame, bool may_wait) {
   if (file.ended) return -1;
   if (!file.loaded) {
     std::string damage;
@@ -265,12 +289,12 @@ int FilePeek(SourceFrame& frame) {
   if (!file.ready) {
     if (!file.anchored) Anchor();
     if (file.lockstep) {
-      if (!AdvanceToFrame()) return 0;
+      if (!AdvanceToFrame(may_wait)) return 0;
     } else {
       auto offset = std::chrono::nanoseconds(static_cast<int64_t>(
           static_cast<double>(std::max<int64_t>(0, file.stamp_ns - file.anchor_stamp_ns)) /
           file.speed));
-      if (!DriverSleepUntil(file.anchor_wall + offset)) return 0;
+      if (!DriverWaitUntil(file.anchor_wall + offset, may_wait)) return 0;
     }
     file.ready = true;
   }
@@ -279,6 +303,7 @@ int FilePeek(SourceFrame& frame) {
 }
 
 void FileConsume() {
+  file.last_stamp_ns = file.stamp_ns;
   file.loaded = false;
   file.ready = false;
 }

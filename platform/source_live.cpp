@@ -179,13 +179,14 @@ void LiveApplyMode(int mode) {
   }
 }
 
-int LivePeek(SourceFrame& frame) {
+int LivePeek(SourceFrame& frame, bool may_wait) {
   if (live.ready) {
     frame = live.frame;
     return 1;
   }
   if (live.pcap == nullptr) {
-    DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    if (may_wait)
+      DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
     return 0;
   }
   if (std::chrono::steady_clock::now() - live.drops_read > std::chrono::milliseconds(100)) {
@@ -195,6 +196,7 @@ int LivePeek(SourceFrame& frame) {
   const u_char* data = nullptr;
   int got = pcap_next_ex(live.pcap, &header, &data);
   if (got == 0) {
+    if (!may_wait) return 0;
     // Nothing waiting: sleep on the socket, briefly, so that a stop or a new
     // mode is seen soon.
     pollfd fd{pcap_get_selectable_fd(live.pcap), POLLIN, 0};
