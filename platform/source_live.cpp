@@ -258,7 +258,9 @@ int FindCaptureInterface(std::string& name, std::string& error) {
   }
   std::string reasons;
   for (pcap_if_t* d = devices; d != nullptr; d = d->next) {
-    if ((d->flags & PCAP_IF_LOOPBACK) != 0) continue;
+    if ((d->flags & PCAP_IF_LOOPBACK) != 0 || (d->flags & PCAP_IF_UP) == 0) continue;
+    // Network interfaces only, not libpcap's other devices (any, nflog, usbmon...).
+    if (!std::ifstream("/sys/class/net/" + std::string(d->name) + "/address")) continue;
     std::string why;
     pcap_t* pcap = OpenCapture(d->name, false, 0, why);
     if (pcap == nullptr) {
