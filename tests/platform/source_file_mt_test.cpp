@@ -26,8 +26,9 @@ namespace {
 constexpr uint8_t kVector = 0x60;
 
 std::string CapturePath(const char* name) {
-  const char* dir = std::getenv("TORMA_CAPTURES");
-  return std::string(dir != nullptr ? dir : "tests/captures") + "/" + name;
+  if (const char* dir = std::getenv("TORMA_CAPTURES")) return std::string(dir) + "/" + name;
+  const char* source = std::getenv("TORMA_SOURCE_DIR");
+  return std::string(source != nullptr ? source : ".") + "/tests/captures/" + name;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
