@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the terminal display costs: bytes written to the terminal per second
 # and processor time, on the demo source in a tmux pane of 80 x 25, for the
-# idle main menu, a monitor measurement and an analysis measurement (the
-# modes are measured where they show their screens).
+# idle main menu, a monitor measurement and an analysis measurement; then the
+# same measurements with no display, for the system's own share of the time.
 #   bench/terminal_output.sh [build/torma] [seconds]
 set -eu
 torma=$(realpath "${1:-build/torma}")
@@ -87,3 +87,24 @@ else
   echo "analysis mode shows no screen yet: not measured"
 fi
 key F8
+
+# The same without a display, driven by key scripts.
+baseline() {  # what keys-before
+  local p ticks0 ticks1 t0 t1
+  (cd "$work" && exec "$torma" --display none --driver demo \
+    --keys "$2 wait:$((seconds + 4)) F1 F8 F8" > /dev/null 2>&1) &
+  p=$!
+  sleep 3
+  ticks0=$(awk '{ print $14 + $15 }' "/proc/$p/stat")
+  t0=$(date +%s.%N)
+  sleep "$seconds"
+  ticks1=$(awk '{ print $14 + $15 }' "/proc/$p/stat")
+  t1=$(date +%s.%N)
+  awk -v what="$1" -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$t0" -v e="$t1" \
+    'BEGIN { printf "%-28s %5.1f%% of one core without a display\n", what, 100 * t / hz / (e - s) }'
+  kill -INT "$p" 2> /dev/null || true
+  wait "$p" 2> /dev/null || true
+}
+sleep 1
+baseline "monitor measurement" "F1 F1"
+baseline "analysis measurement" "F2 F1"
