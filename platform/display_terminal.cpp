@@ -250,7 +250,13 @@ void DrawCell(int row, int column) {
     shown[row][column + 1] = wanted[row][column + 1];
 }
 
+// Terminals that know it show a frame between these two marks at once
+// (synchronised output); others ignore them.
+constexpr char kBeginFrame[] = "\x1b[?2026h";
+constexpr char kEndFrame[] = "\x1b[?2026l";
+
 void DrawChangedCells() {
+  bool drawn = false;
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
       const ShownCell& want = wanted[row][column];
@@ -258,9 +264,13 @@ void DrawChangedCells() {
       bool changed = !shown_valid || !(want == shown[row][column]);
       if (!changed && want.width != kNarrow && column + 1 < kTextColumns)
         changed = !(wanted[row][column + 1] == shown[row][column + 1]);
-      if (changed) DrawCell(row, column);
+      if (!changed) continue;
+      if (!drawn) OutputText(kBeginFrame);
+      drawn = true;
+      DrawCell(row, column);
     }
   }
+  if (drawn) OutputText(kEndFrame);
   shown_valid = true;
 }
 
