@@ -31,7 +31,7 @@ void Account(const uint8_t src[6], uint16_t type, std::vector<uint8_t> rest, uin
   std::memcpy(frame.data() + 6, src, 6);
   frame[12] = uint8_t(type >> 8);
   frame[13] = uint8_t(type);
-  std::memcpy(frame.data() + 14, rest.data(), rest.size());
+  if (!rest.empty()) std::memcpy(frame.data() + 14, rest.data(), rest.size());
   AccountFrame(frame.data(), length);
 }
 
