@@ -202,8 +202,10 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
     error = "capture file " + path + ": " + std::strerror(errno);
     return -1;
   }
-  // Large reads: a replay reads the file once, front to back.
-  std::setvbuf(stream, nullptr, _IOFBF, 1 << 20);
+  // Large reads: a replay reads the file once, front to back. (The C library
+  // takes a size only together with a buffer.)
+  static char read_buffer[1 << 20];
+  std::setvbuf(stream, read_buffer, _IOFBF, sizeof read_buffer);
   file.pcap = pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, errbuf);
   if (file.pcap == nullptr) {
     std::fclose(stream);
