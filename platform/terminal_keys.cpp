@@ -34,10 +34,9 @@ int PlainByte(uint8_t byte, TerminalKey* out, int n) {
   if (byte == 0x1A) return Emit(out, n, kTerminalKeySuspend, 0);
   if (byte == '\r' || byte == '\n') return Emit(out, n, kTerminalKeyByte, 0x0D);
   if (byte == 0x7F || byte == 0x08) return Emit(out, n, kTerminalKeyByte, 0x08);
-  if (byte == '\t') return Emit(out, n, kTerminalKeyByte, '\t');
   if (byte >= 0x20 && byte < 0x7F) return Emit(out, n, kTerminalKeyByte, byte);
-  // Other control bytes (a 0 would read as a function key's first byte) and
-  // bytes of multibyte characters are not keys of the PC keyboard.
+  // Other control bytes (a 0 would read as a function key's first byte; Tab
+  // as in the window) and bytes of multibyte characters give no key.
   return n;
 }
 

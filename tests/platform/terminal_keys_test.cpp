@@ -74,7 +74,7 @@ TEST(TerminalKeys, SequencesOfCommonTerminals) {
       // Plain keys
       {"Enter as CR, LF, keypad", "\r\n\x1bOM", {0x0D, 0x0D, 0x0D}},
       {"printable", "a Z~/1", {'a', ' ', 'Z', '~', '/', '1'}},
-      {"backspace and tab", "\x7f\x08\t", {0x08, 0x08, 0x09}},
+      {"backspace; tab gives nothing", "\x7f\x08\t", {0x08, 0x08}},
       {"Ctrl+C is break", "x\x03y", {'x', kBreak, 'y'}},
       {"NUL and other controls dropped", std::string("\x00\x01\x1c", 3) + "q", {'q'}},
       {"Ctrl+Z suspends", "\x1a", {kSuspend}},
