@@ -33,10 +33,13 @@ uint32_t cycles = 0;      // 32768 Hz cycles per periodic interrupt, 0 = off
 uint64_t origin_ns = 0;   // when the current run of periodic interrupts began
 uint64_t events = 0;      // periodic interrupts since origin_ns
 uint64_t generation = 0;  // bumped whenever the schedule changes
-uint64_t virtual_now_ns = 0;
+std::atomic<uint64_t> virtual_now_ns{0};
 bool stop_thread = false;
 std::atomic<uint64_t> delivered_cycles{0};
-std::atomic<uint64_t> virtual_now_seen{0};
+// The virtual drive's fast path: while no periodic interrupt waits to be
+// delivered, an advance that stops short of the next one due needs no lock.
+std::atomic<uint64_t> next_due_fast{UINT64_MAX};
+std::atomic<bool> request_pending{false};
 
 uint64_t SteadyNanoseconds() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -44,7 +47,7 @@ uint64_t SteadyNanoseconds() {
                                    .count());
 }
 
-uint64_t DriveNow() { return virtual_drive ? virtual_now_ns : SteadyNanoseconds(); }
+uint64_t DriveNow() { return virtual_drive ? virtual_now_ns.load() : SteadyNanoseconds(); }
 
 // Time from origin to the k-th periodic interrupt, exact to the nanosecond.
 uint64_t EventOffset(uint64_t k) {
@@ -53,10 +56,17 @@ uint64_t EventOffset(uint64_t k) {
          (total % kBaseHz) * kNanosecondsPerSecond / kBaseHz;
 }
 
+// Called with device_mutex held whenever the schedule moves.
+void UpdateFastPath() {
+  next_due_fast.store(virtual_drive && cycles != 0 ? origin_ns + EventOffset(events + 1)
+                                                   : UINT64_MAX);
+}
+
 void RestartSchedule() {
   origin_ns = DriveNow();
   events = 0;
   ++generation;
+  UpdateFastPath();
   drive_changed.notify_all();
 }
 
@@ -105,6 +115,7 @@ bool DeliverAtInterruptLevel() {
     PicAcknowledgeIrq8();
     tick_cycles = cycles;
   }
+  request_pending.store(false);
   delivered_cycles.fetch_add(tick_cycles);
   VectorAddress handler = GetVector(kClockVector);
   if (handler == nullptr || handler->routine == nullptr) {
@@ -217,25 +228,35 @@ bool VirtualClockDriveInUse() {
 }
 
 void AdvanceVirtualClock(uint64_t nanoseconds) {
+  // One thread advances the virtual clock at a time (the replay's, or a
+  // test's), so the fast path's read and store of the time can't be split by
+  // another advance.
+  if (!request_pending.load()) {
+    uint64_t target = virtual_now_ns.load() + nanoseconds;
+    if (target < next_due_fast.load()) {
+      virtual_now_ns.store(target);
+      return;
+    }
+  }
   DeliverFromCaller();  // a request left pending earlier
   std::unique_lock<std::mutex> lock(device_mutex);
-  uint64_t target = virtual_now_ns + nanoseconds;
+  uint64_t target = virtual_now_ns.load() + nanoseconds;
   while (virtual_drive && cycles != 0) {
     uint64_t due = origin_ns + EventOffset(events + 1);
     if (due > target) break;
-    virtual_now_ns = due;
-    virtual_now_seen.store(due);
+    virtual_now_ns.store(due);
     ++events;
+    UpdateFastPath();
     CmosPeriodicEvent();
+    request_pending.store(true);
     lock.unlock();
     DeliverFromCaller();
     lock.lock();
   }
-  if (target > virtual_now_ns) virtual_now_ns = target;
-  virtual_now_seen.store(virtual_now_ns);
+  if (target > virtual_now_ns.load()) virtual_now_ns.store(target);
 }
 
-uint64_t VirtualClockNanoseconds() { return virtual_now_seen.load(); }
+uint64_t VirtualClockNanoseconds() { return virtual_now_ns.load(); }
 
 bool PeriodicInterruptEnabled() {
   std::lock_guard<std::mutex> lock(device_mutex);
@@ -256,8 +277,9 @@ void ResetClockModel() {
   ResetPics();
   cycles = 0;
   events = 0;
-  virtual_now_ns = 0;
-  virtual_now_seen.store(0);
+  virtual_now_ns.store(0);
+  request_pending.store(false);
+  UpdateFastPath();
   delivered_cycles.store(0);
   RestartSchedule();
 }

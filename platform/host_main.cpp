@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
     return 255;
   }
 
-  if (InstallHostDriver(options.driver, options.vector, error) < 0)
+  // A source that can't be opened leaves no driver resident; the system then
+  // says it found none. The reason goes to standard error first.
+  error.clear();
+  if (InstallHostDriver(options.driver, options.vector, error) != 0 && !error.empty())
     std::fprintf(stderr, "torma: %s\n", error.c_str());
 
   std::vector<char*> system_argv;
