@@ -9,10 +9,10 @@ torma=$(realpath "${1:-build/torma}")
 seconds=${2:-10}
 command -v tmux > /dev/null || { echo "tmux is not installed"; exit 1; }
 export LC_ALL=C.UTF-8
-sock="torma-terminal-bench-$$"
 work=$(mktemp -d)
+sock="$work/tmux"
 cleanup() {
-  tmux -L "$sock" kill-server 2> /dev/null || true
+  tmux -S "$sock" kill-server 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,11 +23,11 @@ cd "$1" || exit 1
 echo $$ > pid
 exec "$TORMA" --display terminal --driver demo
 EOF
-tmux -L "$sock" -f /dev/null new-session -d -s b -x 80 -y 25 \
+tmux -S "$sock" -f /dev/null new-session -d -s b -x 80 -y 25 \
   "env TORMA='$torma' COLORTERM=truecolor sh '$work/run.sh' '$work'"
-tmux -L "$sock" pipe-pane -o -t b 'cat >> '"'$work/out'"
+tmux -S "$sock" pipe-pane -o -t b 'cat >> '"'$work/out'"
 
-shows() { tmux -L "$sock" capture-pane -p -t b | grep -qF "$1"; }
+shows() { tmux -S "$sock" capture-pane -p -t b | grep -qF "$1"; }
 wait_shows() {
   for _ in $(seq 100); do
     shows "$1" && return 0
@@ -35,7 +35,7 @@ wait_shows() {
   done
   return 1
 }
-key() { tmux -L "$sock" send-keys -t b "$@"; }
+key() { tmux -S "$sock" send-keys -t b "$@"; }
 
 wait_shows "MACｱﾄﾞﾚｽ" || { echo "the main menu did not appear"; exit 1; }
 pid=$(cat "$work/pid")

@@ -8,14 +8,15 @@ command -v tmux > /dev/null || { echo "tmux is not installed"; exit 77; }
 : "${TORMA:?TORMA names the program}"
 export LC_ALL=C.UTF-8
 
-# A private tmux server for each run (a new one rather than one just ended).
-runs=0
-sock="torma-terminal-$$-0"
 work=$(mktemp -d)
+# A private tmux server for each run (a new one rather than one just ended),
+# its socket in the work folder.
+runs=0
+sock="$work/tmux-0"
 target="t:0.0"
 fail=0
 cleanup() {
-  tmux -L "$sock" kill-server 2> /dev/null
+  tmux -S "$sock" kill-server 2> /dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,7 +24,7 @@ trap cleanup EXIT
 failure() {
   echo "FAIL: $*"
   echo "--- pane:"
-  tmux -L "$sock" capture-pane -p -t "$target" 2> /dev/null
+  tmux -S "$sock" capture-pane -p -t "$target" 2> /dev/null
   fail=1
 }
 
@@ -45,10 +46,10 @@ EOF
 start() {  # start COLUMNS ROWS COLORTERM [DISPLAY_OPTION]
   local option=${4---display terminal}
   rm -f "$work/rc" "$work/pid" "$work/stty.before" "$work/stty.after"
-  tmux -L "$sock" kill-server 2> /dev/null
+  tmux -S "$sock" kill-server 2> /dev/null
   runs=$((runs + 1))
-  sock="torma-terminal-$$-$runs"
-  tmux -L "$sock" -f /dev/null new-session -d -s t -x "$1" -y "$2" \
+  sock="$work/tmux-$runs"
+  tmux -S "$sock" -f /dev/null new-session -d -s t -x "$1" -y "$2" \
     "env -u DISPLAY -u WAYLAND_DISPLAY TORMA='$TORMA' COLORTERM='$3' \
      DISPLAY_OPTION='$option' sh '$work/run.sh' '$work'"
 }
@@ -63,7 +64,7 @@ is_wide() {
     ((cp >= 0xFFE0 && cp <= 0xFFE6))
 }
 
-row_text() { tmux -L "$sock" capture-pane -p -t "$target" -S $(($1 - 1)) -E $(($1 - 1)); }
+row_text() { tmux -S "$sock" capture-pane -p -t "$target" -S $(($1 - 1)) -E $(($1 - 1)); }
 
 # The column (from 1) where TEXT first starts in ROW, or nothing.
 column_of() {
@@ -98,7 +99,7 @@ expect_text() {  # ROW COLUMN TEXT [SECONDS]
     failure "'$3' at row $1, column $2 (found at column '$(column_of "$1" "$3")')"
 }
 
-key() { tmux -L "$sock" send-keys -t "$target" "$@"; }
+key() { tmux -S "$sock" send-keys -t "$target" "$@"; }
 
 wait_exit() {  # seconds
   local tries=$(($1 * 10))
@@ -123,15 +124,15 @@ expect_clean_exit() {  # CODE (or "failed": any but 0) WHAT
     [ "$code" = "$1" ] || failure "$2: exit code $code, want $1"
   fi
   sleep 0.3
-  [ "$(tmux -L "$sock" display -p -t "$target" '#{alternate_on}')" = 0 ] ||
+  [ "$(tmux -S "$sock" display -p -t "$target" '#{alternate_on}')" = 0 ] ||
     failure "$2: still on the alternate screen"
-  [ "$(tmux -L "$sock" display -p -t "$target" '#{cursor_flag}')" = 1 ] ||
+  [ "$(tmux -S "$sock" display -p -t "$target" '#{cursor_flag}')" = 1 ] ||
     failure "$2: cursor left hidden"
   cmp -s "$work/stty.before" "$work/stty.after" ||
     failure "$2: terminal settings changed: $(cat "$work/stty.before") -> $(cat "$work/stty.after")"
   # The shell's next line comes out in the default colours.
   local after
-  after=$(tmux -L "$sock" capture-pane -e -p -t "$target" | grep 'AFTER THE RUN')
+  after=$(tmux -S "$sock" capture-pane -e -p -t "$target" | grep 'AFTER THE RUN')
   [ "$after" = "AFTER THE RUN" ] || failure "$2: colours not reset: $(printf '%q' "$after")"
 }
 
@@ -148,10 +149,10 @@ main_menu_texts() {
 # --- The main menu, the modes, F8 -------------------------------------------
 start 80 25 truecolor
 main_menu_texts
-capture=$(tmux -L "$sock" capture-pane -e -p -t "$target")
+capture=$(tmux -S "$sock" capture-pane -e -p -t "$target")
 case "$capture" in *$'\e[38;2;'*) ;; *) failure "no 24-bit colours with COLORTERM=truecolor" ;; esac
 # The title row is one colour behind white text, as the title strip is.
-title=$(tmux -L "$sock" capture-pane -e -p -t "$target" -S 0 -E 0)
+title=$(tmux -S "$sock" capture-pane -e -p -t "$target" -S 0 -E 0)
 case "$title" in *$'\e[38;2;255;255;255'*) ;; *) failure "title text not white: $(printf '%q' "$title")" ;; esac
 
 # Monitor mode: its panels, a measurement on the demo segment, back.
@@ -193,7 +194,7 @@ expect_clean_exit 0 "F8"
 # --- 256 colours where COLORTERM does not announce 24-bit -------------------
 start 80 25 ""
 main_menu_texts
-capture=$(tmux -L "$sock" capture-pane -e -p -t "$target")
+capture=$(tmux -S "$sock" capture-pane -e -p -t "$target")
 case "$capture" in *$'\e[38;5;'*) ;; *) failure "no 256-colour codes without COLORTERM" ;; esac
 case "$capture" in *$'\e[38;2;'*) failure "24-bit colours without COLORTERM" ;; esac
 # Ctrl+C is Ctrl-Break: exit code 3.
@@ -216,11 +217,11 @@ expect_clean_exit failed "SIGSEGV"  # 139, or a sanitizer's report and its code
 # --- Too small, then resized ------------------------------------------------
 start 70 20 truecolor
 expect_text 1 1 "Please make the terminal at least 80 x 25" 10
-tmux -L "$sock" resize-window -t t -x 80 -y 25
+tmux -S "$sock" resize-window -t t -x 80 -y 25
 main_menu_texts
-tmux -L "$sock" resize-window -t t -x 60 -y 25
+tmux -S "$sock" resize-window -t t -x 60 -y 25
 expect_text 1 1 "Please make the terminal at least 80 x 25"
-tmux -L "$sock" resize-window -t t -x 100 -y 30
+tmux -S "$sock" resize-window -t t -x 100 -y 30
 main_menu_texts
 key F8
 expect_clean_exit 0 "F8 after resizing"
