@@ -56,11 +56,10 @@ awk -v n="$total" -v w="$whole" -v f="$fixed" -v sec="$elapsed" 'BEGIN {
 
 # An idle wire: a short capture played at its own pace; once it has played
 # out the driver stays resident with nothing on the wire. The analysis menu
-# alone is measured too: both poll the keyboard of a key script, whose host
-# side (a 50 µs sleep per empty poll) is most of the figure.
+# alone is measured too: both poll the keyboard, which idles up to 1 ms a poll.
 idle() {
   local label=$1 keys=$2
-  (cd "$work" && exec "$build/torma" --driver "file:${TORMA_CAPTURES:-$(cd "$(dirname "$0")/.." && pwd)/tests/captures}/snap-arp.pcap" \
+  (cd "$work" && exec "$build/torma" --driver "file:${TORMA_CAPTURES:-$here/tests/captures}/snap-arp.pcap" \
       --display none --keys "$keys") > /dev/null 2> "$work/stderr" &
   torma_pid=$!
   sleep 3

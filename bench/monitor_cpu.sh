@@ -10,7 +10,7 @@ set -eu
 build=${1:-build}
 seconds=${2:-10}
 torma="$(cd "$build" && pwd)/torma"
-source=${3:-file:${TORMA_CAPTURES:-$(dirname "$0")/../tests/captures}/snap-arp.pcap}
+source=${3:-file:${TORMA_CAPTURES:-$(cd "$(dirname "$0")/.." && pwd)/tests/captures}/snap-arp.pcap}
 work=$(mktemp -d)
 xvfb_pid=""
 torma_pid=""
