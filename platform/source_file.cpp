@@ -77,8 +77,12 @@ FileState file;
 std::atomic<bool> played_out{false};
 
 int64_t StampOf(const pcap_pkthdr* header) {
-  // Opened with nanosecond precision: tv_usec holds nanoseconds.
-  return static_cast<int64_t>(header->ts.tv_sec) * kSecond + header->ts.tv_usec;
+  // Opened with nanosecond precision: tv_usec holds nanoseconds. A pcap
+  // record's seconds are unsigned 32-bit, which libpcap reads as signed: a
+  // stamp from 2038 on comes back negative, and no capture is older than 1970.
+  int64_t seconds = static_cast<int64_t>(header->ts.tv_sec);
+  if (seconds < 0) seconds += int64_t{1} << 32;
+  return seconds * kSecond + header->ts.tv_usec;
 }
 
 // Reads the next record into the current frame. 1 read, 0 end of file,

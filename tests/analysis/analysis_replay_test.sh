@@ -16,6 +16,18 @@ ran=0
 python3 "$TORMA_SOURCE_DIR/tools/make_large_capture.py" "$work/many.pcap" 30000 600 2000
 inputs=("$work/many.pcap")
 [ -d "$captures" ] && inputs+=("$captures"/*.pcap)
+# The edge cases of tools/make_edge_captures.py: a silent gap, stamps on whole
+# seconds, pcapng, every size bound with jumbo frames and frames the capture
+# did not keep whole, every DSAP and SNAP case, 700 stations with IP learning
+# from alternating sources, 400 seconds, the turn of the year, past 2038, and
+# last records cut short.
+edge="$work/edge"
+python3 "$TORMA_SOURCE_DIR/tools/make_edge_captures.py" "$edge"
+for capture in gap.pcap seconds-ns.pcap seconds-us.pcapng seconds-ms.pcapng sizes.pcapng \
+               llc.pcap stations.pcap long.pcap newyear.pcap leapday.pcap truncated.pcap \
+               truncated-header.pcap; do
+  inputs+=("$edge/$capture")
+done
 
 # Every capture in Tokyo; one also in two more zones, for the file name and
 # start time in local time.

@@ -5,40 +5,21 @@ lockstep analysis of the whole capture must write, and its name.
 Usage: expected_alg.py CAPTURE OUT_FILE   (prints the expected file name, or
 an empty line when the capture is shorter than a second and nothing is saved)
 
-Frames are classified the way the receiver does it: every frame is copied
-into one 1600-byte receive buffer that is never cleared, so a short frame is
-classified with the bytes a longer earlier frame left behind. Seconds count
-from the first frame's timestamp; the last, incomplete second adds to the
-total only.
+The driver announces a frame's length on the wire, at most 65535, and
+copies that many bytes: those the capture did not keep read as zero. Frames
+are classified the way the receiver does it: a frame of up to 1600 bytes is
+copied into the 1600-byte receive buffer, a longer one into a buffer of its
+own, and neither is ever cleared, so a short frame is classified with the
+bytes a longer earlier frame left behind. Seconds are those of a lockstep
+replay (tests/support/capture_file.py); the last, incomplete second adds to
+the total only. A capture cut short plays up to the damage.
 """
-import struct
+import os
 import sys
 import time
 
-
-def read_pcap(path):
-    data = open(path, 'rb').read()
-    magic = struct.unpack('<I', data[:4])[0]
-    if magic in (0xa1b2c3d4, 0xa1b23c4d):
-        endian = '<'
-    else:
-        endian = '>'
-        magic = struct.unpack('>I', data[:4])[0]
-    nano = magic == 0xa1b23c4d
-    link = struct.unpack(endian + 'I', data[20:24])[0] & 0x0FFFFFFF
-    if link != 1:
-        raise SystemExit('not an Ethernet capture')
-    off = 24
-    frames = []
-    while off + 16 <= len(data):
-        sec, frac, caplen, wirelen = struct.unpack(endian + 'IIII', data[off:off + 16])
-        off += 16
-        if caplen != wirelen:
-            raise SystemExit('frame not captured whole')
-        micros = sec * 1000000 + (frac // 1000 if nano else frac)
-        frames.append((micros, data[off:off + caplen]))
-        off += caplen
-    return frames
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from capture_file import read_capture, replay_seconds  # noqa: E402
 
 
 # Counter elements: 0 IEEE802.3, 1 SNAP, 2 IP, 3 ARP, 4 IPX, 5 AppleTalk,
@@ -56,19 +37,22 @@ def ethertype_element(t):
 
 
 def main():
-    frames = read_pcap(sys.argv[1])
-    buf = bytearray(1600)
+    link, frames = read_capture(sys.argv[1])
+    if link != 1 or not frames:
+        raise SystemExit('not an Ethernet capture with frames')
+    seconds, elapsed = replay_seconds(frames)
+    short_buffer = bytearray(1600)
+    long_buffer = bytearray(65535)
     protocol = [0] * 8
     size = [0] * 7
     nodes = []  # [mac bytes, ip bytes or None, ip count, frames]
     index = {}
-    t0 = frames[0][0]
     per_second = {}
-    for micros, frame in frames:
-        length = len(frame)
-        if length > 1600:
-            raise SystemExit('frame longer than the receive buffer')
-        buf[:length] = frame
+    for (_, kept, wire), second in zip(frames, seconds):
+        length = min(wire, 65535)
+        buf = short_buffer if length <= 1600 else long_buffer
+        data = kept[:length]
+        buf[:length] = data + bytes(length - len(data))
         t = buf[12] << 8 | buf[13]
         ip_src = None
         if t >= 0x600:
@@ -106,24 +90,22 @@ def main():
                 node[2] = 1
             elif ip_src != node[1]:
                 node[2] += 1
-        second = (micros - t0) // 1000000
         f, b = per_second.get(second, (0, 0))
-        per_second[second] = (f + 1, b + length)
+        per_second[second] = (f + 1, (b + length) & 0xFFFFFFFF)
 
-    elapsed = (frames[-1][0] - t0) // 1000000
     peak_frames = 0
     peak_util = 0
     for s in range(elapsed):
         f, b = per_second.get(s, (0, 0))
         peak_frames = max(peak_frames, f)
-        peak_util = max(peak_util, (f * 12 + b) // 1240)
+        peak_util = max(peak_util, ((f * 12 + b) & 0xFFFFFFFF) // 1240 & 0xFFFF)
     total = len(frames)
     if elapsed == 0:
         # Stopped before the first whole second: there is nothing to save.
         print('')
         return
 
-    start = time.localtime(t0 // 1000000)
+    start = time.localtime(frames[0][0] // 1000000000)
     name = '%02d%02d%02d%02d.ALG' % (start.tm_mon, start.tm_mday, start.tm_hour, start.tm_min)
     lines = [
         'ＴＯＲＭＡ for DOS/V  Ver0.54  (C) ＴＯＲＭＡ開発室',

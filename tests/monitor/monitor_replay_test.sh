@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Lockstep replay of a capture through monitor mode, saved as a .FLG file and
-# compared with what the capture's own timestamps and lengths give.
+# Lockstep replays of captures through monitor mode, saved as a .FLG file and
+# compared byte for byte with what the capture's own timestamps and lengths
+# give (tests/monitor/expected_flg.py), named after the capture's start in
+# local time.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 captures="${TORMA_CAPTURES:-$TORMA_SOURCE_DIR/tests/captures}"
@@ -10,73 +12,85 @@ command -v python3 > /dev/null || { echo "no python3"; exit 77; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+edge="$work/edge"
+python3 "$TORMA_SOURCE_DIR/tools/make_edge_captures.py" "$edge"
 
-replay() {  # capture [time zone]
-  local capture="$1" name
-  export TZ="${2:-${TZ:-UTC}}"
-  local dir="$work/$(basename "$capture" .pcap)"
+replay() {  # time zone, capture
+  local capture="$2" name
+  export TZ="$1"
+  local dir="$work/$(basename "$capture")-${TZ//\//-}"
   mkdir -p "$dir"
-  python3 "$here/expected_flg.py" "$capture" > "$dir/expected" || return 1
-  name="$(head -n 1 "$dir/expected")"
+  name="$(python3 "$here/expected_flg.py" "$capture" "$dir/expected")" || return 1
   # Main menu F1, start, until the file has played, stop, save, close the
   # message box, back, exit.
-  (cd "$dir" && timeout 120 "$TORMA" -r "$capture" --speed lockstep --display none \
-      --keys "F1 F1 eof F1 F5 Enter F8 F8" > "$dir/stdout" 2> "$dir/stderr")
+  (cd "$dir" && timeout 300 "$TORMA" -r "$capture" --speed lockstep --display none \
+      --keys "F1 F1 eof F1 F5 text:box.txt Enter F8 F8" > "$dir/stdout" 2> "$dir/stderr")
   local rc=$?
   if [ $rc -ne 0 ]; then
     echo "FAIL $capture: exit code $rc"; cat "$dir/stderr"; return 1
   fi
-  if [ ! -f "$dir/$name" ]; then
-    echo "FAIL $capture: no $name; found:"; ls "$dir"; return 1
+  local got
+  got="$(cd "$dir" && ls ./*.FLG 2> /dev/null | sed 's|^\./||')"
+  if [ "$got" != "$name" ]; then
+    echo "FAIL $capture (TZ $TZ): file '$got', want '$name'"; return 1
   fi
-  python3 - "$dir/$name" "$dir/expected" <<'PY'
-import sys
-raw = open(sys.argv[1], "rb").read()
-expected = open(sys.argv[2], encoding="utf-8").read().split("\n")[1:-1]
-problems = []
-if not raw.endswith(b"\r\n"):
-    problems.append("last line does not end with CR LF")
-if raw.replace(b"\r\n", b"").count(b"\n") or raw.replace(b"\r\n", b"").count(b"\r"):
-    problems.append("a line end other than CR LF")
-lines = raw.decode("cp932").split("\r\n")[:-1]
-if len(lines) != len(expected):
-    problems.append("%d lines, expected %d" % (len(lines), len(expected)))
-for i, (got, want) in enumerate(zip(lines, expected)):
-    ok = got.startswith(want) and len(got) > len(want) if i == 0 else got == want
-    if not ok:
-        problems.append("line %d: %r, expected %r" % (i + 1, got, want))
-for p in problems[:10]:
-    print("  " + p)
-sys.exit(1 if problems else 0)
-PY
-  if [ $? -ne 0 ]; then echo "FAIL $capture"; return 1; fi
+  if [ -z "$name" ]; then
+    # Shorter than a second: nothing to save, and the message box says so.
+    if ! sed -n 11p "$dir/box.txt" | grep -q "^                        データがありません"; then
+      echo "FAIL $capture: message box row 11: $(sed -n 11p "$dir/box.txt")"; return 1
+    fi
+    echo "ok   $capture: nothing to save"
+    return 0
+  fi
+  if ! cmp -s "$dir/expected" "$dir/$name"; then
+    echo "FAIL $capture (TZ $TZ): $name differs from the capture's seconds:"
+    diff <(iconv -f CP932 -t UTF-8 "$dir/expected") <(iconv -f CP932 -t UTF-8 "$dir/$name") |
+      head -n 20
+    return 1
+  fi
+  grep -q "データをセーブしました" "$dir/box.txt" ||
+    { echo "FAIL $capture: the message box does not report the save"; return 1; }
   if ls "$dir"/*.\$\$\$ > /dev/null 2>&1; then
     echo "FAIL $capture: temporary file left behind"; return 1
   fi
   echo "ok   $capture -> $name (TZ $TZ)"
 }
 
-# A capture shorter than a second: nothing to save, the message box says so
-# and no file is written.
-too_short() {  # capture
-  local capture="$1" dir="$work/short"
-  mkdir -p "$dir"
-  (cd "$dir" && timeout 60 "$TORMA" -r "$capture" --speed lockstep --display none \
-      --keys "F1 F1 eof F1 F5 text:box.txt Enter F8 F8" > /dev/null 2> "$dir/stderr")
-  local rc=$?
-  if [ $rc -ne 0 ]; then echo "FAIL $capture: exit code $rc"; return 1; fi
-  if ls "$dir"/*.FLG > /dev/null 2>&1; then echo "FAIL $capture: a file was written"; return 1; fi
-  if ! sed -n 11p "$dir/box.txt" | grep -q "^                        データがありません"; then
-    echo "FAIL $capture: message box row 11: $(sed -n 11p "$dir/box.txt")"; return 1
-  fi
-  echo "ok   $capture: nothing to save"
-}
-
-for capture in wikipedia.pcap 802.1D_spanning_tree.pcap LLDP_and_CDP.pcap; do
-  replay "$captures/$capture" || failures=$((failures + 1))
+runs=(
+  "UTC $captures/wikipedia.pcap"
+  "UTC $captures/802.1D_spanning_tree.pcap"
+  "UTC $captures/LLDP_and_CDP.pcap"
+  # A long quiet wire between a few frames, and local time away from UTC.
+  "Asia/Tokyo $captures/mpls-in-vlan.pcap"
+  "America/New_York $captures/ipx.pcap"
+  # Shorter than a second.
+  "UTC $captures/snap-arp.pcap"
+  # Captures of our own: a silent gap and the wrap, stamps on whole seconds in
+  # three resolutions and both byte orders, pcapng, jumbo and cut frames,
+  # 400 seconds, a start at the turn of the year and past 2038, and a last
+  # record cut short (played up to the damage).
+  "UTC $edge/gap.pcap"
+  "UTC $edge/seconds-ns.pcap"
+  "Europe/Berlin $edge/seconds-us.pcapng"
+  "UTC $edge/seconds-ms.pcapng"
+  "UTC $edge/sizes.pcapng"
+  "UTC $edge/stations.pcap"
+  "America/Los_Angeles $edge/long.pcap"
+  "Asia/Tokyo $edge/newyear.pcap"
+  "UTC $edge/leapday.pcap"
+  "UTC $edge/truncated.pcap"
+  "UTC $edge/truncated-header.pcap"
+)
+for run in "${runs[@]}"; do
+  replay "${run%% *}" "${run#* }" || failures=$((failures + 1))
 done
-# A long quiet wire between a few frames, and local time away from UTC.
-replay "$captures/mpls-in-vlan.pcap" Asia/Tokyo || failures=$((failures + 1))
-replay "$captures/ipx.pcap" America/New_York || failures=$((failures + 1))
-too_short "$captures/snap-arp.pcap" || failures=$((failures + 1))
+
+# A capture cut short: one line on standard error that names it, played up to
+# the damage (the file above holds the frames before it).
+for capture in truncated.pcap truncated-header.pcap; do
+  lines=$(cat "$work/$capture-UTC/stderr")
+  if [ "$(printf '%s\n' "$lines" | grep -c .)" != 1 ] || [[ "$lines" != *"$edge/$capture"* ]]; then
+    echo "FAIL $capture: standard error '$lines'"; failures=$((failures + 1))
+  fi
+done
 exit $((failures > 0))

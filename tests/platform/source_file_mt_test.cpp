@@ -354,6 +354,20 @@ TEST_F(FileSource, PcapngPlaysLikePcap) {
   }
 }
 
+// pcap seconds are unsigned 32-bit: a capture from 2038 on keeps its date.
+TEST_F(FileSource, StampsFrom2038OnAreNotWrapped) {
+  for (int64_t stamp_us : {int64_t{2147483648} * 1000000, int64_t{2214131696} * 1000000 + 5}) {
+    PcapWriter w;
+    w.Frame(stamp_us, 0);
+    std::string path = TempPath("2040.pcap");
+    WriteBytes(path, w.bytes);
+    SetOptions("lockstep");
+    Start(path);
+    EXPECT_EQ(stamp_us, WallClockMicroseconds());
+    RemoveHostDriver();
+  }
+}
+
 TEST_F(FileSource, PlaysOnlyInModeSixAndResumes) {
   std::vector<Record> records = ReadPcap(ReadBytes(CapturePath("wikipedia.pcap")));
   seen->stop_after = 50;
