@@ -23,6 +23,8 @@ Replayable captures (every frame stamped, Ethernet link type):
   leapday.pcap         29 February 2040 (past 2038)
   truncated.pcap       the last record cut short
   truncated-header.pcap the last record header cut short
+  mixed-link.pcapng    a second interface of another link type after some
+                       Ethernet frames: a damage libpcap reports there
 Captures the file source must refuse:
   raw-ip.pcap          link type raw IP
   sll.pcapng           link type Linux cooked
@@ -349,6 +351,18 @@ def truncated_bytes(cut_header):
     return data + last
 
 
+def mixed_link_bytes():
+    t0 = whole(2024, 4, 2, 0, 0, 1)
+    a = mac(0x701)
+    frames = [frame(t0 + i * NS // 2, ipv4(BROADCAST, a, b'\x0a\x09\x00\x01', 900)) for i in range(6)]
+    raw = block(1, struct.pack('<HHI', 101, 0, 0))
+    ticks = (t0 + 3 * NS) // 1000
+    on_raw = block(6, struct.pack('<IIIII', 1, ticks >> 32, ticks & 0xFFFFFFFF, 40, 40) +
+                   b'\x45' + b'\0' * 39)
+    later = [frame(t0 + 4 * NS, ipv4(BROADCAST, a, b'\x0a\x09\x00\x01', 900))]
+    return pcapng_bytes(frames) + raw + on_raw + pcapng_bytes(later)[len(pcapng_bytes([])):]
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -366,6 +380,7 @@ def main():
         'leapday.pcap': pcap_bytes(leapday_capture(), nano=True),
         'truncated.pcap': truncated_bytes(False),
         'truncated-header.pcap': truncated_bytes(True),
+        'mixed-link.pcapng': mixed_link_bytes(),
         'raw-ip.pcap': pcap_bytes([frame(whole(2024, 1, 1, 0, 0, 0), b'\x45' + b'\0' * 39)],
                                   link=101),
         'sll.pcapng': pcapng_bytes([frame(whole(2024, 1, 1, 0, 0, 0), b'\0' * 40)], link=113),

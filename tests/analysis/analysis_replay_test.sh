@@ -25,7 +25,7 @@ edge="$work/edge"
 python3 "$TORMA_SOURCE_DIR/tools/make_edge_captures.py" "$edge"
 for capture in gap.pcap seconds-ns.pcap seconds-us.pcapng seconds-ms.pcapng sizes.pcapng \
                llc.pcap stations.pcap long.pcap newyear.pcap leapday.pcap truncated.pcap \
-               truncated-header.pcap; do
+               truncated-header.pcap mixed-link.pcapng; do
   inputs+=("$edge/$capture")
 done
 
@@ -43,7 +43,9 @@ for run in "${runs[@]}"; do
   dir="$work/run-$(basename "$capture")-${TZ//\//-}"
   mkdir -p "$dir"
   if ! want_name=$(python3 "$here/expected_alg.py" "$capture" "$dir/expected" 2>/dev/null); then
-    continue  # frames the independent calculation can't model (damaged, too long)
+    # Frames the independent calculation can't model; never one of our own.
+    case "$capture" in "$edge"/*) echo "FAIL: $name: no expected figures"; fail=1 ;; esac
+    continue
   fi
   (cd "$dir" && "$TORMA" -r "$capture" --speed lockstep --display none \
       --keys "F2 F1 eof F1 F5 text:$dir/box.txt Enter F8 F8" >"$dir/stdout" 2>"$dir/stderr")

@@ -80,6 +80,7 @@ runs=(
   "UTC $edge/leapday.pcap"
   "UTC $edge/truncated.pcap"
   "UTC $edge/truncated-header.pcap"
+  "UTC $edge/mixed-link.pcapng"
 )
 for run in "${runs[@]}"; do
   replay "${run%% *}" "${run#* }" || failures=$((failures + 1))
@@ -87,7 +88,7 @@ done
 
 # A capture cut short: one line on standard error that names it, played up to
 # the damage (the file above holds the frames before it).
-for capture in truncated.pcap truncated-header.pcap; do
+for capture in truncated.pcap truncated-header.pcap mixed-link.pcapng; do
   lines=$(cat "$work/$capture-UTC/stderr")
   if [ "$(printf '%s\n' "$lines" | grep -c .)" != 1 ] || [[ "$lines" != *"$edge/$capture"* ]]; then
     echo "FAIL $capture: standard error '$lines'"; failures=$((failures + 1))

@@ -39,4 +39,26 @@ done
 check "$?" 0 "exit code with a driver and /DD"
 check_file out.txt found.txt "console with a driver and /DD"
 
+# A capture that can't be played, or an interface that doesn't exist: one
+# line on standard error naming it and the problem, and no driver resident.
+python3 "$TORMA_SOURCE_DIR/tools/make_edge_captures.py" edge
+mkdir folder.pcap
+for case in "edge/raw-ip.pcap|is not Ethernet" "edge/sll.pcapng|is not Ethernet" \
+            "edge/bad-magic.pcap|not a capture" "edge/short.pcap|not a capture" \
+            "edge/empty.pcap|not a capture" "edge/missing.pcap|No such file" \
+            "folder.pcap|not a capture"; do
+  file=${case%%|*}
+  "$TORMA" --display none -r "$file" --speed lockstep --keys "F8" > out.txt 2> err.txt
+  check "$?" 255 "exit code with $file"
+  check_file out.txt not_found.txt "console with $file"
+  check "$(wc -l < err.txt)" 1 "lines on standard error with $file"
+  grep -qF "$file" err.txt && grep -qF "${case#*|}" err.txt ||
+    { echo "FAIL: $file: standard error '$(cat err.txt)'"; fail=1; }
+done
+"$TORMA" --display none -i nosuch0 --keys "F8" > out.txt 2> err.txt
+check "$?" 255 "exit code with a missing interface"
+check_file out.txt not_found.txt "console with a missing interface"
+check "$(wc -l < err.txt)" 1 "lines on standard error with a missing interface"
+grep -q "^torma: interface nosuch0: ." err.txt || { echo "FAIL: '$(cat err.txt)'"; fail=1; }
+
 exit $fail

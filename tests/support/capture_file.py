@@ -3,7 +3,8 @@ replay of it must give, independently of the program under test.
 
 read_capture(path) -> (link type, frames); each frame is (stamp in ns, bytes
 kept, length on the wire). A record cut short by the end of the file ends the
-list, as a replay ends at the damage.
+list, as a replay ends at the damage; so does a pcapng interface whose link
+type is not the first one's.
 
 replay_seconds(frames) -> (second of each frame, whole seconds): a lockstep
 replay counts seconds from the first frame; a frame stamped exactly on a whole
@@ -55,6 +56,8 @@ def _read_pcapng(data):
                     ticks = 2 ** (value & 0x7F) if value & 0x80 else 10 ** value
                     ns_per_tick = NS / ticks
                 pos += 4 + size + (-size % 4)
+            if interfaces and link != interfaces[0][0]:
+                break  # libpcap takes one link type a file
             interfaces.append((link, ns_per_tick))
         elif kind == 6:  # enhanced packet
             interface, high, low, kept, wire = struct.unpack(endian + 'IIIII', body[:20])
