@@ -2,7 +2,6 @@
 // without a person.
 #include "platform/key_script.h"
 
-
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -162,8 +161,10 @@ bool WaitDone(const ScriptItem& item) {
   }
   if (item.kind == ScriptItemKind::kEof) return SourcePlayedOut();
   if (wait_in_steps) {
-    // The measurement may end meanwhile; then the wait is over.
-    return !PeriodicInterruptEnabled() || PeriodicSecondsDelivered() >= wait_target;
+    // The measurement may end meanwhile; then the wait is over. So it is when
+    // a lockstep replay has played out: its time has stopped for good.
+    return !PeriodicInterruptEnabled() || PeriodicSecondsDelivered() >= wait_target ||
+           (VirtualClockDriveInUse() && SourcePlayedOut());
   }
   return std::chrono::steady_clock::now() >= wait_until;
 }

@@ -18,6 +18,14 @@ done
 "$TORMA" --help | grep -q '^usage: torma' || { echo "FAIL: --help"; fail=1; }
 "$TORMA" --version | grep -q '0\.54' || { echo "FAIL: --version"; fail=1; }
 
+# A wait for steps after a lockstep replay has played out (time has stopped
+# for good) ends instead of hanging the run.
+for capture in snap-arp.pcap wikipedia.pcap; do
+  timeout 60 "$TORMA" -r "$TORMA_SOURCE_DIR/tests/captures/$capture" --speed lockstep \
+    --display none --keys "F1 F1 eof wait:3 F1 F1 wait:2 F1 F8 F8" > /dev/null
+  check "$?" 0 "exit code of a wait after the end of $capture"
+done
+
 # SIGINT is Ctrl-Break: the run ends with 3 at any point after start-up.
 "$TORMA" --driver demo --display none &
 pid=$!
