@@ -18,6 +18,9 @@ Replayable captures (every frame stamped, Ethernet link type):
   stations.pcap        700 stations (more than the table holds), IP learning
                        from alternating sources, an out-of-order stamp
   long.pcap            400 seconds of traffic that changes every second
+  graph.pcap           250 seconds whose frames and utilisation cross every
+                       bound of the graphs' zoom levels
+  hour.pcap            one frame a second for an hour and a second
   newyear.pcap         starts at 23:59:58.6 on 31 December 2023 in Tokyo
                        (UTC+9) and runs into 2024
   leapday.pcap         29 February 2040 (past 2038)
@@ -328,6 +331,35 @@ def long_capture():
     return frames
 
 
+def graph_capture():
+    t0 = whole(2024, 6, 1, 13, 0, 0)
+    stations = [mac(0x800 + i) for i in range(8)]
+    counts = [1, 0, 2, 3, 50, 99, 100, 101, 150, 199, 200, 201, 399, 400, 401, 799, 800, 801, 1599,
+              1600, 1601, 3199, 3200, 3201, 4000]
+    jumbos = [0, 1, 2, 3, 5, 8, 12, 16, 19, 20, 21, 24, 30]
+    small = ether(BROADCAST, stations[0], 0x0800, 60)
+    big = ipv4(BROADCAST, stations[1], b'\x0a\x0a\x00\x01', 200)[:64]
+    frames = []
+    for k in range(250):
+        # The bounds at the start and again in the last 50 seconds, which
+        # stay on the screen after the wrap.
+        table = k < 50 or k >= 200
+        count = counts[k % len(counts)] if table else (k * 37) % 230
+        jumbo = jumbos[k % len(jumbos)] if k < 120 or k >= 200 else 0
+        total = count + jumbo
+        for i in range(total):
+            stamp = t0 + k * NS + i * (NS // (total + 1))
+            frames.append(frame(stamp, big, 65535) if i < jumbo else frame(stamp, small))
+    frames.append(frame(t0 + 250 * NS, small))
+    return frames
+
+
+def hour_capture():
+    t0 = whole(2024, 9, 30, 23, 30, 0)
+    a = mac(0x901)
+    return [frame(t0 + k * NS, ether(BROADCAST, a, 0x0806, 60 + k % 1455)) for k in range(3602)]
+
+
 def newyear_capture():
     t0 = whole(2023, 12, 31, 23, 59, 58, utc_offset_hours=9) + 600000000
     a, b = mac(0x401), mac(0x402)
@@ -376,6 +408,8 @@ def main():
         'llc.pcap': pcap_bytes(llc_capture()),
         'stations.pcap': pcap_bytes(stations_capture()),
         'long.pcap': pcap_bytes(long_capture()),
+        'graph.pcap': pcap_bytes(graph_capture()),
+        'hour.pcap': pcap_bytes(hour_capture()),
         'newyear.pcap': pcap_bytes(newyear_capture()),
         'leapday.pcap': pcap_bytes(leapday_capture(), nano=True),
         'truncated.pcap': truncated_bytes(False),

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Checks a screenshot and text dump of monitor mode taken after a lockstep
+replay of a whole capture, against what the capture's own seconds give.
+
+Usage: check_monitor_shot.py SHOT.png TEXT.txt CAPTURE ZOOMS
+  ZOOMS: the zoom levels the measurement went through, in order, e.g. "1,0"
+  when F5 was pressed once; the graph lines of the first seconds may have
+  been drawn before a key, so each line may be drawn at any of them, in
+  order, and the newest at the last.
+A CAPTURE of "-" stands for a silent wire of any number of seconds.
+
+   or: check_monitor_shot.py --labels ZOOM:SHOT.png ...
+  the scale labels of shots taken at those zoom levels: each character looks
+  the same in every label of every shot, and different characters differ.
+
+Exit 0 when everything holds, 1 with the problems on standard output.
+"""
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from capture_file import read_capture, replay_seconds  # noqa: E402
+from screen_shot import (ConsoleCells, cells, check_cell_panel, check_label,  # noqa: E402
+                         check_pixel_panel, read_shot, small_label_glyphs)
+
+FRAMES_LABELS = {0: ('  50', ' 100'), 1: (' 100', ' 200'), 2: (' 200', ' 400'),
+                 3: (' 400', ' 800'), 4: (' 800', '1600'), 5: ('1600', '3200')}
+UTIL_LABELS = {0: ('  5', ' 10'), 1: (' 10', ' 20'), 2: (' 20', ' 40'), 3: (' 40', ' 80'),
+               4: (' 50', '100'), 5: (' 50', '100')}
+GRAPHS = ((30, 230, 10, 112, 206, FRAMES_LABELS), (245, 445, 9, 333, 427, UTIL_LABELS))
+
+
+def utilisation(frames, size):
+    u = ((frames * 12 + size) & 0xFFFFFFFF) // 1240 & 0xFFFF
+    return u - 0x10000 if u & 0x8000 else u
+
+
+def bar(value, zoom, util):
+    if zoom == 0:
+        length = 2 * value
+    elif util and zoom >= 4:
+        length = value // 5
+    else:
+        length = value >> (zoom - 1)
+    return min(length, 200)
+
+
+def cell_text(lines, column, row, count):
+    line = cells(lines[row - 1]) if row <= len(lines) else []
+    line += [' '] * (column + count)
+    return ''.join(line[column - 1:column - 1 + count])
+
+
+def seconds_of(capture):
+    link, frames = read_capture(capture)
+    seconds, whole = replay_seconds(frames)
+    f = [0] * whole
+    b = [0] * whole
+    for (_, _, wire), k in zip(frames, seconds):
+        if k < whole:
+            f[k] += 1
+            b[k] = (b[k] + min(wire, 65535)) & 0xFFFFFFFF
+    return f, b, time.localtime(frames[0][0] // 1000000000)
+
+
+def check_scale_labels(shot, zoom, glyphs):
+    problems = []
+    for left, right, _, middle_x, end_x, labels in GRAPHS:
+        middle, end = labels[zoom]
+        problems += small_label_glyphs(shot, left, 431, '0', glyphs, 'scale label')
+        problems += small_label_glyphs(shot, middle_x, 431, middle, glyphs, 'scale label')
+        problems += small_label_glyphs(shot, end_x, 431, end, glyphs, 'scale label')
+        inked = [(left, left + 5), (middle_x, middle_x + 6 * len(middle) - 1),
+                 (end_x, end_x + 6 * len(end) - 1)]
+        for x in range(left, right + 1):
+            allowed = {0, 4} if any(a <= x <= b for a, b in inked) else {4}
+            column = {shot.at(x, y) for y in range(432, 443)}
+            if not column <= allowed:
+                problems.append('band under the graph at x=%d, zoom %d: colours %s' % (
+                    x, zoom, sorted(column)))
+                break
+    return problems
+
+
+def check_labels_across(pairs):
+    glyphs = {}
+    problems = []
+    for pair in pairs:
+        zoom, path = pair.split(':', 1)
+        problems += check_scale_labels(read_shot(path), int(zoom), glyphs)
+    pictures = list(glyphs.values())
+    if len(set(pictures)) != len(pictures):
+        problems.append('different characters drawn alike: %s' % sorted(glyphs))
+    return problems
+
+
+def main():
+    if sys.argv[1] == '--labels':
+        problems = check_labels_across(sys.argv[2:])
+        for p in problems[:15]:
+            print('  ' + p)
+        sys.exit(1 if problems else 0)
+    shot_path, text_path, capture, zoom_list = sys.argv[1:5]
+    zooms = [int(z) for z in zoom_list.split(',')]
+    shot = read_shot(shot_path)
+    lines = open(text_path, encoding='utf-8').read().split('\n')
+    problems = []
+
+    # Panels, frames and labels.
+    problems += check_pixel_panel(shot, 30, 70, 230, 431, 6, 'frames graph')
+    problems += check_pixel_panel(shot, 245, 70, 445, 431, 6, 'utilisation graph')
+    panels = ((4, 6, 2, ('開始時 |', ' 経過  |', 'CPU空き|')),
+              (10, 12, 6, ('毎秒 |', '最大 |', '合計 |')),
+              (15, 17, 6, ('毎秒 |', '最大 |', 'Bytes|')),
+              (20, 22, 6, ('毎秒 |', '最大 |', '合計 |')))
+    for top, bottom, colour, labels in panels:
+        problems += check_cell_panel(shot, 62, top, 78, bottom, colour, 'panel at row %d' % top)
+        for i, label in enumerate(labels):
+            width = len(label.encode('cp932'))
+            problems += check_label(shot, 62, top + i, width, 15, 'label %r' % label)
+            if cell_text(lines, 62, top + i, width) != label:
+                problems.append('label at 62,%d: %r' % (top + i, cell_text(lines, 62, top + i,
+                                                                             width)))
+
+    # The scale labels of the last zoom level, in the band under each graph.
+    problems += check_scale_labels(shot, zooms[-1], {})
+
+    # The graph lines: each second's line where it was drawn, the newest with
+    # the colour-12 mark below it.
+    if capture == '-':
+        # A silent wire: as many seconds as lines drawn, the newest the one
+        # above the mark (fewer than 181 here).
+        newest = next((y for y in range(70, 430, 2) if shot.at(30, y + 2) == 12), 430)
+        f = b = [0] * ((newest - 70) // 2 + 1)
+    else:
+        f, b, start = seconds_of(capture)
+    steps = len(f)
+    u = [utilisation(x, y) for x, y in zip(f, b)]
+    visible = {}
+    for k in range(steps):
+        visible[k % 181] = k
+    if steps and (steps - 1) % 181 < 180:
+        visible.pop(steps % 181, None)  # under the mark of the newest line
+    order = sorted(visible.values())
+    chosen = {}
+    at = 0
+    for k in order:
+        y = 70 + 2 * (k % 181)
+        seen_f = sum(1 for x in range(30, 231) if shot.at(x, y) == 10) - 1
+        seen_u = sum(1 for x in range(245, 446) if shot.at(x, y) == 9) - 1
+        while at < len(zooms) and (bar(f[k], zooms[at], False) != seen_f or
+                                   bar(u[k], zooms[at], True) != seen_u):
+            at += 1
+        if at == len(zooms):
+            problems.append('second %d (y=%d): bars %d and %d, want %s' % (
+                k + 1, y, seen_f, seen_u,
+                ' or '.join('%d and %d' % (bar(f[k], z, False), bar(u[k], z, True))
+                            for z in zooms)))
+            break
+        chosen[k] = zooms[at]
+    if steps and chosen and chosen.get(steps - 1) not in (None, zooms[-1]):
+        problems.append('the newest line is not drawn at zoom level %d' % zooms[-1])
+    if len(chosen) == len(order):
+        for left, right, colour, _, _, _ in GRAPHS:
+            expected = [[0] * 201 for _ in range(362)]
+            for k in range(steps):
+                y = 2 * (k % 181)
+                if y + 70 < 430:
+                    for row in (y + 1, y + 2, y + 3):
+                        expected[row] = [12] * 201
+                expected[y] = [0] * 201
+                expected[y + 1] = [0] * 201
+                zoom_k = chosen.get(k, zooms[-1])
+                length = bar(u[k] if colour == 9 else f[k], zoom_k, colour == 9)
+                for row in (y, y + 1):
+                    expected[row][:length + 1] = [colour] * (length + 1)
+            for row in range(362):
+                got = [shot.at(x, 70 + row) for x in range(left, right + 1)]
+                if got != expected[row]:
+                    x = next(i for i in range(201) if got[i] != expected[row][i])
+                    problems.append('graph at (%d,%d): colour %d, want %d' % (
+                        left + x, 70 + row, got[x], expected[row][x]))
+                    break
+
+    # The values of the last step, in their cells and formats.
+    n = steps
+    if n:
+        last_f, last_b, last_u = f[n - 1], b[n - 1], u[n - 1] & 0xFFFFFFFF
+        peak_f = max(f)
+        peak_u = max(x & 0xFFFFFFFF for x in u)
+        e = n - 1
+        want = [
+            (70, 5, '%2d:%2d:%02d ' % (e // 3600, e % 3600 // 60, e % 60)),
+            (68, 10, '%9d ' % last_f),
+            (68, 11, '%9d ' % peak_f if peak_f else ' ' * 10),
+            (68, 12, '%9d ' % (sum(f) & 0xFFFFFFFF)),
+            (68, 15, '%7d.%1d ' % (last_u // 10, last_u % 10)),
+            (68, 16, '%7d.%1d ' % (peak_u // 10, peak_u % 10) if peak_u else ' ' * 10),
+            (68, 17, '%9dk' % (last_b >> 10)),
+            (68, 20, '%9d ' % 0),
+            (68, 21, ' ' * 10),
+            (68, 22, '%9d ' % 0),
+        ]
+        if capture != '-':
+            want.append((70, 4, time.strftime('%H:%M:%S', start)))
+        if capture == '-':
+            # The text is taken after the shot: one more second may be shown.
+            want[0] = (70, 5, '%2d:%2d:%02d ' % (n // 3600, n % 3600 // 60, n % 60)) \
+                if cell_text(lines, 70, 5, 9) != want[0][2] else want[0]
+        for column, row, text in want:
+            got = cell_text(lines, column, row, len(text))
+            if got != text:
+                problems.append('cell %d,%d: %r, want %r' % (column, row, got, text))
+        if not re.fullmatch(r' *[0-9]+ ', cell_text(lines, 70, 6, 8)):
+            problems.append('cell 70,6: %r' % cell_text(lines, 70, 6, 8))
+    console = ConsoleCells(shot, lines)
+    for column, row, count in ((70, 4, 8), (70, 5, 9), (70, 6, 8), (68, 10, 10), (68, 11, 10),
+                               (68, 12, 10), (68, 15, 10), (68, 16, 10), (68, 17, 10),
+                               (68, 20, 10), (68, 21, 10), (68, 22, 10)):
+        console.check(column, row, count)
+    problems += console.distinct()
+
+    for p in problems[:15]:
+        print('  ' + p)
+    sys.exit(1 if problems else 0)
+
+
+main()
