@@ -79,16 +79,7 @@ void RestoreEdgeCells() {
     for (int c = 0; c < kSavedColumns; c++) {
       const ConsoleCell& was = saved_cells[r][c];
       const int column = kFirstColumn + c, row = kFirstRow + r;
-      if (SameCell(was, ConsoleCellAt(column, row))) continue;
-      const bool second_half = was.kind == kCellDoubleTrail ||
-                               (was.kind == kCellGraphicsText && was.half == 1 && was.trail != 0);
-      if (!second_half) {
-        RestoreCell(column, row, was);
-      } else if (c > 0) {
-        // Only the second half was lost: the first half, unchanged, is
-        // written again with it.
-        RestoreCell(column - 1, row, saved_cells[r][c - 1]);
-      }
+      if (!SameCell(was, ConsoleCellAt(column, row))) RestoreCell(column, row, was);
     }
   }
 }
