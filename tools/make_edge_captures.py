@@ -20,6 +20,9 @@ Replayable captures (every frame stamped, Ethernet link type):
   long.pcap            400 seconds of traffic that changes every second
   graph.pcap           250 seconds whose frames and utilisation cross every
                        bound of the graphs' zoom levels
+  bursts.pcap          two bursts of 700 frames after long silences, so that
+                       a capture started in the first silence stands still
+                       in the second
   hour.pcap            one frame a second for an hour and a second
   newyear.pcap         starts at 23:59:58.6 on 31 December 2023 in Tokyo
                        (UTC+9) and runs into 2024
@@ -354,6 +357,19 @@ def graph_capture():
     return frames
 
 
+def bursts_capture():
+    t0 = whole(2024, 11, 11, 11, 11, 11)
+    stations = [mac(0xA00 + i) for i in range(5)]
+    frames = [frame(t0 + i * NS // 20, ipv4(BROADCAST, stations[i % 5], b'\x0a\x0b\x00\x01', 100))
+              for i in range(10)]
+    for start in (60, 90):
+        for i in range(700):
+            frames.append(frame(t0 + start * NS + i * 1000000,
+                                ether(stations[i % 5], stations[(i + 1) % 5], 0x8137, 64 + i)))
+    frames.append(frame(t0 + 91 * NS, ether(BROADCAST, stations[0], 0x0806, 60)))
+    return frames
+
+
 def hour_capture():
     t0 = whole(2024, 9, 30, 23, 30, 0)
     a = mac(0x901)
@@ -410,6 +426,7 @@ def main():
         'long.pcap': pcap_bytes(long_capture()),
         'graph.pcap': pcap_bytes(graph_capture()),
         'hour.pcap': pcap_bytes(hour_capture()),
+        'bursts.pcap': pcap_bytes(bursts_capture()),
         'newyear.pcap': pcap_bytes(newyear_capture()),
         'leapday.pcap': pcap_bytes(leapday_capture(), nano=True),
         'truncated.pcap': truncated_bytes(False),

@@ -36,21 +36,23 @@ def ethertype_element(t):
     return 7
 
 
-def main():
-    link, frames = read_capture(sys.argv[1])
-    if link != 1 or not frames:
-        raise SystemExit('not an Ethernet capture with frames')
-    seconds, elapsed = replay_seconds(frames)
-    short_buffer = bytearray(1600)
-    long_buffer = bytearray(65535)
-    protocol = [0] * 8
-    size = [0] * 7
-    nodes = []  # [mac bytes, ip bytes or None, ip count, frames]
-    index = {}
-    per_second = {}
-    for (_, kept, wire), second in zip(frames, seconds):
+class Measurement:
+    """What the receiver counts of the frames given: protocol and size
+    counters, the node table, the frames and bytes of each second."""
+
+    def __init__(self):
+        self.protocol = [0] * 8
+        self.size = [0] * 7
+        self.nodes = []  # [mac bytes, ip bytes or None, ip count, frames]
+        self.index = {}
+        self.per_second = {}
+        self.total = 0
+        self.short_buffer = bytearray(1600)
+        self.long_buffer = bytearray(65535)
+
+    def count(self, kept, wire, second):
         length = min(wire, 65535)
-        buf = short_buffer if length <= 1600 else long_buffer
+        buf = self.short_buffer if length <= 1600 else self.long_buffer
         data = kept[:length]
         buf[:length] = data + bytes(length - len(data))
         t = buf[12] << 8 | buf[13]
@@ -60,26 +62,27 @@ def main():
             if element == 2:
                 ip_src = bytes(buf[26:30])
         elif buf[14:17] == b'\xaa\xaa\x03':
-            protocol[1] += 1
+            self.protocol[1] += 1
             element = ethertype_element(buf[20] << 8 | buf[21])
             if element == 2:
                 ip_src = bytes(buf[34:38])
         else:
             dsap = buf[14]
             element = 4 if dsap in (0xE0, 0xFF) else 6 if dsap == 0xF0 else 0
-        protocol[element] += 1
+        self.protocol[element] += 1
         for i, bound in enumerate((64, 128, 256, 512, 1024, 1514)):
             if length <= bound:
-                size[i] += 1
+                self.size[i] += 1
                 break
         else:
-            size[6] += 1
+            self.size[6] += 1
         src = bytes(buf[6:12])
-        if src in index:
-            node = nodes[index[src]]
+        nodes = self.nodes
+        if src in self.index:
+            node = nodes[self.index[src]]
             node[3] += 1
         elif len(nodes) < 512:
-            index[src] = len(nodes)
+            self.index[src] = len(nodes)
             node = [src, None, 0, 1]
             nodes.append(node)
         else:
@@ -90,8 +93,28 @@ def main():
                 node[2] = 1
             elif ip_src != node[1]:
                 node[2] += 1
-        f, b = per_second.get(second, (0, 0))
-        per_second[second] = (f + 1, (b + length) & 0xFFFFFFFF)
+        f, b = self.per_second.get(second, (0, 0))
+        self.per_second[second] = (f + 1, (b + length) & 0xFFFFFFFF)
+        self.total += 1
+
+
+def measure(frames, seconds, up_to=None):
+    """The measurement of the frames whose second is below up_to (all when
+    None)."""
+    m = Measurement()
+    for (_, kept, wire), second in zip(frames, seconds):
+        if up_to is None or second < up_to:
+            m.count(kept, wire, second)
+    return m
+
+
+def main():
+    link, frames = read_capture(sys.argv[1])
+    if link != 1 or not frames:
+        raise SystemExit('not an Ethernet capture with frames')
+    seconds, elapsed = replay_seconds(frames)
+    m = measure(frames, seconds)
+    protocol, size, nodes, per_second = m.protocol, m.size, m.nodes, m.per_second
 
     peak_frames = 0
     peak_util = 0
@@ -148,4 +171,5 @@ def main():
     print(name)
 
 
-main()
+if __name__ == '__main__':
+    main()

@@ -160,7 +160,10 @@ def main():
                             for z in zooms)))
             break
         chosen[k] = zooms[at]
-    if steps and chosen and chosen.get(steps - 1) not in (None, zooms[-1]):
+    last = steps - 1
+    if steps and last in chosen and (
+            bar(f[last], chosen[last], False) != bar(f[last], zooms[-1], False) or
+            bar(u[last], chosen[last], True) != bar(u[last], zooms[-1], True)):
         problems.append('the newest line is not drawn at zoom level %d' % zooms[-1])
     if len(chosen) == len(order):
         for left, right, colour, _, _, _ in GRAPHS:
