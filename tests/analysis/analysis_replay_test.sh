@@ -71,5 +71,19 @@ for run in "${runs[@]}"; do
   fi
 done
 
+# A save that fails half-way (a file size limit stands for a full disk): the
+# message box says so, the earlier file stays and no partial file is left.
+dir="$work/full"
+mkdir -p "$dir"
+printf 'earlier\r\n' > "$dir/08150630.ALG"
+(cd "$dir" && trap '' XFSZ && ulimit -f 8 && TZ=UTC "$TORMA" -r "$edge/stations.pcap" \
+    --speed lockstep --display none --keys "F2 F1 eof F1 F5 text:box.txt Enter F8 F8" \
+    > /dev/null 2>&1)
+if [ $? -ne 0 ] || ! sed -n 11p "$dir/box.txt" | grep -q "^ \{23\}書き込みに失敗しました " ||
+   [ "$(cat "$dir/08150630.ALG")" != $'earlier\r' ] || [ "$(ls "$dir" | wc -l)" != 2 ]; then
+  echo "FAIL: a save to a full disk:"; sed -n 10,12p "$dir/box.txt"; ls "$dir"
+  fail=1
+fi
+
 [ "$ran" -gt 0 ] || { echo "no capture could be replayed"; exit 77; }
 exit $fail

@@ -94,4 +94,17 @@ for capture in truncated.pcap truncated-header.pcap mixed-link.pcapng; do
     echo "FAIL $capture: standard error '$lines'"; failures=$((failures + 1))
   fi
 done
+# A save that fails half-way (a file size limit stands for a full disk): the
+# message box says so, the earlier file stays and no partial file is left.
+dir="$work/full"
+mkdir -p "$dir"
+printf 'earlier\r\n' > "$dir/09302330.FLG"
+(cd "$dir" && trap '' XFSZ && ulimit -f 16 && TZ=UTC timeout 120 "$TORMA" -r "$edge/hour.pcap" \
+    --speed lockstep --display none --keys "F1 F1 eof F1 F5 text:box.txt Enter F8 F8" \
+    > /dev/null 2>&1)
+if [ $? -ne 0 ] || ! sed -n 11p "$dir/box.txt" | grep -q "^ \{23\}書き込みに失敗しました " ||
+   [ "$(cat "$dir/09302330.FLG")" != $'earlier\r' ] || [ "$(ls "$dir" | wc -l)" != 2 ]; then
+  echo "FAIL: a save to a full disk:"; sed -n 10,12p "$dir/box.txt"; ls "$dir"
+  failures=$((failures + 1))
+fi
 exit $((failures > 0))
