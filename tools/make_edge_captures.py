@@ -23,6 +23,8 @@ Replayable captures (every frame stamped, Ethernet link type):
   bursts.pcap          two bursts of 700 frames after long silences, so that
                        a capture started in the first silence stands still
                        in the second
+  names.pcap           twelve stations for naming from HOSTS and NODE.INI: two
+                       share an IP address, one sends from two, two send no IP
   hour.pcap            one frame a second for an hour and a second
   newyear.pcap         starts at 23:59:58.6 on 31 December 2023 in Tokyo
                        (UTC+9) and runs into 2024
@@ -370,6 +372,30 @@ def bursts_capture():
     return frames
 
 
+def names_capture():
+    t0 = whole(2024, 12, 24, 18, 0, 0)
+    ip = lambda last: b'\xc0\xa8\x05' + bytes([last])
+    senders = [(mac(1, b'\x02\x20'), ip(1)), (mac(2, b'\x02\x20'), ip(2)),
+               (mac(3, b'\x02\x20'), ip(3)), (mac(4, b'\x02\x20'), None),
+               (mac(5, b'\x02\x20'), ip(5)), (mac(6, b'\x02\x20'), ip(6)),
+               (mac(7, b'\x02\x20'), ip(5)), (b'\x0a\x0b\x0c\x0d\x0e\x0f', b'\x0a\x14\x1e\x28'),
+               (b'\x00\x00\x0c\x12\x34\x56', b'\xc0\xa8\x01\x02'), (mac(10, b'\x02\x20'), ip(10)),
+               (mac(11, b'\x02\x20'), ip(11)), (mac(12, b'\x02\x20'), None)]
+    frames = []
+    t = t0
+    for round_ in range(3):
+        for n, (src, source_ip) in enumerate(senders):
+            if source_ip is None:
+                data = ether(BROADCAST, src, 0x0806, 60)
+            else:
+                if n == 2 and round_ == 1:
+                    source_ip = ip(33)  # a second address
+                data = ipv4(BROADCAST, src, source_ip, 80 + n)
+            frames.append(frame(t, data))
+            t += 70000000
+    return frames
+
+
 def hour_capture():
     t0 = whole(2024, 9, 30, 23, 30, 0)
     a = mac(0x901)
@@ -427,6 +453,7 @@ def main():
         'graph.pcap': pcap_bytes(graph_capture()),
         'hour.pcap': pcap_bytes(hour_capture()),
         'bursts.pcap': pcap_bytes(bursts_capture()),
+        'names.pcap': pcap_bytes(names_capture()),
         'newyear.pcap': pcap_bytes(newyear_capture()),
         'leapday.pcap': pcap_bytes(leapday_capture(), nano=True),
         'truncated.pcap': truncated_bytes(False),
