@@ -13,7 +13,9 @@
 #include "platform/surface.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
+#include "screen/keys.h"
 #include "screen/message_box.h"
+#include "screen/saved_cells.h"
 
 namespace {
 
@@ -24,64 +26,13 @@ constexpr int kFirstLineRow = 12;
 const char kColumnHeader[] = "  0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15";
 const char kRule[] = "-------------------------------------------------";
 
-// Text cells that the saved rectangle touches, one column more on each side
-// so that a double-byte character across its edge is kept whole. The image
-// brings back the cells wholly inside; the others are written again.
-constexpr int kFirstColumn = kDumpSaveLeft / kCellWidth;      // 14
-constexpr int kLastColumn = kDumpSaveRight / kCellWidth + 2;  // 66
-constexpr int kFirstRow = kDumpSaveTop / kCellHeight + 1;     // 8
-constexpr int kLastRow = kDumpSaveBottom / kCellHeight + 1;   // 16
-constexpr int kSavedColumns = kLastColumn - kFirstColumn + 1;
-constexpr int kSavedRows = kLastRow - kFirstRow + 1;
-
-ConsoleCell saved_cells[kSavedRows][kSavedColumns];
-
-void DrainKeyboard() {
-  while (KeyWaiting()) ReadKey();
-}
+SavedCells saved_cells;
 
 // A line of text at its cell, ended by a line break.
 void WriteLineAt(int column, int row, const char* text) {
   ConsoleGotoXY(column, row);
   ConsoleWrite(text, std::strlen(text));
   ConsoleWrite("\n", 1);
-}
-
-void SaveCells() {
-  for (int r = 0; r < kSavedRows; r++) {
-    for (int c = 0; c < kSavedColumns; c++) {
-      saved_cells[r][c] = ConsoleCellAt(kFirstColumn + c, kFirstRow + r);
-    }
-  }
-}
-
-bool SameCell(const ConsoleCell& a, const ConsoleCell& b) {
-  return a.kind == b.kind && a.lead == b.lead && a.trail == b.trail && a.half == b.half;
-}
-
-// Writes the character that started at (column, row) again: console text is
-// painted whole in the console's colours, which is what the pixels there
-// already show; graphics text is only noted.
-void RestoreCell(int column, int row, const ConsoleCell& was) {
-  const bool double_byte = was.kind == kCellDoubleLead ||
-                           (was.kind == kCellGraphicsText && was.half == 0 && was.trail != 0);
-  const char text[3] = {char(was.lead), double_byte ? char(was.trail) : '\0', '\0'};
-  if (was.kind == kCellSingle || was.kind == kCellDoubleLead) {
-    ConsoleGotoXY(column, row);
-    ConsoleWrite(text, double_byte ? 2 : 1);
-  } else if (was.kind == kCellGraphicsText && was.half == 0) {
-    NoteGraphicsText(kCellWidth * (column - 1), kCellHeight * (row - 1), text);
-  }
-}
-
-void RestoreEdgeCells() {
-  for (int r = 0; r < kSavedRows; r++) {
-    for (int c = 0; c < kSavedColumns; c++) {
-      const ConsoleCell& was = saved_cells[r][c];
-      const int column = kFirstColumn + c, row = kFirstRow + r;
-      if (!SameCell(was, ConsoleCellAt(column, row))) RestoreCell(column, row, was);
-    }
-  }
 }
 
 }  // namespace
@@ -106,7 +57,7 @@ void ShowFrameDump(uint16_t i) {
 }
 
 void ShowDumpWindow(const DumpLines& lines) {
-  DrainKeyboard();
+  DrainKeys();
   void* saved = AllocBlock(kDumpSaveSize);
   if (saved == nullptr ||
       ImageSize(kDumpSaveLeft, kDumpSaveTop, kDumpSaveRight, kDumpSaveBottom) > kDumpSaveSize) {
@@ -114,7 +65,7 @@ void ShowDumpWindow(const DumpLines& lines) {
     ShowMessage("", "  メモリ不足です", "");
     return;
   }
-  SaveCells();
+  SaveCellsUnder(kDumpSaveLeft, kDumpSaveTop, kDumpSaveRight, kDumpSaveBottom, saved_cells);
   GetImage(kDumpSaveLeft, kDumpSaveTop, kDumpSaveRight, kDumpSaveBottom, saved);
   DrawPanel(kFrameDumpPanel);
   WriteLineAt(kTextColumn, kHeaderRow, kColumnHeader);
@@ -125,7 +76,7 @@ void ShowDumpWindow(const DumpLines& lines) {
   Beep(1);
   ReadKey();
   PutImage(kDumpSaveLeft, kDumpSaveTop, saved);
-  RestoreEdgeCells();
+  RestoreCellsUnder(saved_cells);
   FreeBlock(saved);
-  DrainKeyboard();
+  DrainKeys();
 }

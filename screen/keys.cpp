@@ -4,3 +4,7 @@
 #include "platform/keyboard.h"
 
 uint8_t PollKey() { return KeyWaiting() ? ReadKey() : kNoKey; }
+
+void DrainKeys() {
+  while (KeyWaiting()) ReadKey();
+}

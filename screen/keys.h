@@ -21,3 +21,5 @@ constexpr uint8_t kKeyEnter = 0x0D;
 
 // Polls the keyboard without waiting: the byte that waits, or kNoKey.
 uint8_t PollKey();
+// Reads and discards keyboard bytes until none is waiting.
+void DrainKeys();
