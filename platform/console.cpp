@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/sjis.h"
+#include "platform/small_font.h"
 #include "platform/surface.h"
 #include "platform/surface_internal.h"
 
@@ -27,7 +28,23 @@ ConsoleCell grid[kTextRows][kTextColumns];
 const ConsoleCell kNoCell = {kCellEmpty, 0, 0, 0};
 int utf8_mode = -1;  // -1 not yet asked
 
+// Cells of small-font text keep the box of their text's strokes: they leave
+// the grid when those pixels are painted over, not when their cell is.
+struct StrokeBox {
+  int16_t left, top, right, bottom;
+  uint8_t colour;
+  bool used;
+};
+StrokeBox stroke_boxes[kTextRows][kTextColumns];
+bool row_has_strokes[kTextRows];  // a row that may hold such cells
+
 ConsoleCell& Cell(int column, int row) { return grid[row - 1][column - 1]; }
+StrokeBox& BoxOf(int column, int row) { return stroke_boxes[row - 1][column - 1]; }
+
+void SetCell(int column, int row, const ConsoleCell& value) {
+  Cell(column, row) = value;
+  BoxOf(column, row).used = false;
+}
 
 bool IsFirstHalf(const ConsoleCell& c) {
   return c.kind == kCellDoubleLead || (c.kind == kCellGraphicsText && c.trail != 0 && c.half == 0);
@@ -50,7 +67,7 @@ void DropBrokenPairs(int row, int first = 1, int last = kTextColumns) {
     ConsoleCell& cell = Cell(c, row);
     bool broken = (IsFirstHalf(cell) && (c == kTextColumns || !IsPair(cell, Cell(c + 1, row)))) ||
                   (IsSecondHalf(cell) && (c == 1 || !IsPair(Cell(c - 1, row), cell)));
-    if (broken) cell = kNoCell;
+    if (broken) SetCell(c, row, kNoCell);
   }
 }
 
@@ -107,10 +124,10 @@ void PutCharacter(const char* p, size_t n) {
   uint8_t lead = static_cast<uint8_t>(p[0]);
   if (cells == 2) {
     uint8_t trail = static_cast<uint8_t>(p[1]);
-    Cell(cursor_column, cursor_row) = {kCellDoubleLead, lead, trail, 0};
-    Cell(cursor_column + 1, cursor_row) = {kCellDoubleTrail, lead, trail, 1};
+    SetCell(cursor_column, cursor_row, {kCellDoubleLead, lead, trail, 0});
+    SetCell(cursor_column + 1, cursor_row, {kCellDoubleTrail, lead, trail, 1});
   } else {
-    Cell(cursor_column, cursor_row) = {kCellSingle, lead, 0, 0};
+    SetCell(cursor_column, cursor_row, {kCellSingle, lead, 0, 0});
   }
   DropBrokenPairs(cursor_row, cursor_column, cursor_column + cells - 1);
   cursor_column += cells;
@@ -124,6 +141,24 @@ int64_t MostCoveredCell(int64_t v, int size, int extent) {
   int64_t into = v - cell * size;
   int64_t first = std::min<int64_t>(extent, size - into), second = extent - first;
   return second > first ? cell + 1 : cell;
+}
+
+int64_t FloorDiv(int64_t v, int size) { return v >= 0 ? v / size : -((-v + size - 1) / size); }
+
+// Small-font text in the row whose strokes the rectangle touches leaves the
+// grid; the row keeps its mark while some is left.
+void ForgetStrokesIn(int row, int left, int top, int right, int bottom) {
+  bool left_over = false;
+  for (int c = 1; c <= kTextColumns; ++c) {
+    const StrokeBox& box = BoxOf(c, row);
+    if (!box.used) continue;
+    if (box.left <= right && left <= box.right && box.top <= bottom && top <= box.bottom) {
+      SetCell(c, row, kNoCell);
+    } else {
+      left_over = true;
+    }
+  }
+  row_has_strokes[row - 1] = left_over;
 }
 
 }  // namespace
@@ -194,13 +229,16 @@ void ForgetCells(int left, int top, int right, int bottom) {
   for (int row = first_row; row <= last_row; ++row) {
     bool any = false;
     for (int c = first_column; c <= last_column; ++c) {
-      ConsoleCell& cell = Cell(c, row);
-      if (cell.kind != kCellEmpty) {
-        any = true;
-        cell = kNoCell;
-      }
+      // Small-font text goes by its strokes, below.
+      if (Cell(c, row).kind == kCellEmpty || BoxOf(c, row).used) continue;
+      any = true;
+      Cell(c, row) = kNoCell;
     }
     if (any) DropBrokenPairs(row, first_column, last_column);
+  }
+  // Strokes reach at most into the rows next to their own.
+  for (int row = std::max(1, first_row - 1); row <= std::min(kTextRows, last_row + 1); ++row) {
+    if (row_has_strokes[row - 1]) ForgetStrokesIn(row, left, top, right, bottom);
   }
 }
 
@@ -219,15 +257,80 @@ void NoteGraphicsText(int x, int y, const char* text) {
     uint8_t lead = static_cast<uint8_t>(p[0]);
     if (n == 2) {
       uint8_t trail = static_cast<uint8_t>(p[1]);
-      Cell(c, r) = {kCellGraphicsText, lead, trail, 0};
-      Cell(c + 1, r) = {kCellGraphicsText, lead, trail, 1};
+      SetCell(c, r, {kCellGraphicsText, lead, trail, 0});
+      SetCell(c + 1, r, {kCellGraphicsText, lead, trail, 1});
     } else {
-      Cell(c, r) = {kCellGraphicsText, lead, 0, 0};
+      SetCell(c, r, {kCellGraphicsText, lead, 0, 0});
     }
     first = std::min(first, c);
     last = std::max(last, c + cells - 1);
   }
   if (first <= last) DropBrokenPairs(static_cast<int>(row), first, last);
+}
+
+void NoteSmallFontText(int x, int y, const char* text, int colour) {
+  int64_t row =
+      MostCoveredCell(int64_t{y} + kSmallFontInkTop, kCellHeight, kSmallFontInkHeight) + 1;
+  if (row < 1 || row > kTextRows) return;
+  // From the first to the last character with strokes.
+  constexpr size_t kMostCharacters = 128;  // more than a screen's width
+  size_t length = std::min(std::strlen(text), kMostCharacters);
+  auto drawn = [](char c) { return c != ' ' && SmallFontHas(c); };
+  size_t first = length, last = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (!drawn(text[i])) continue;
+    if (first == length) first = i;
+    last = i;
+  }
+  if (first == length) return;
+  size_t count = last - first + 1;
+  int64_t pen = int64_t{x} + int64_t{kSmallFontAdvance} * static_cast<int64_t>(first);
+  int64_t last_pen = int64_t{x} + int64_t{kSmallFontAdvance} * static_cast<int64_t>(last);
+  // Each in the cell holding most of its strokes, or right of the one before;
+  // then back into the cells the strokes reach, as far as they give room.
+  int64_t cells[kMostCharacters];
+  for (size_t i = 0; i < count; ++i) {
+    int64_t most = MostCoveredCell(pen + kSmallFontAdvance * static_cast<int64_t>(i), kCellWidth,
+                                   kSmallFontInkWidth);
+    cells[i] = i == 0 ? most : std::max(most, cells[i - 1] + 1);
+  }
+  int64_t first_reached = FloorDiv(pen, kCellWidth);
+  int64_t last_reached = FloorDiv(last_pen + kSmallFontInkWidth - 1, kCellWidth);
+  int64_t limit = std::max(last_reached, first_reached + static_cast<int64_t>(count) - 1);
+  for (size_t i = count; i-- > 0;)
+    cells[i] = std::min(cells[i], i + 1 == count ? limit : cells[i + 1] - 1);
+
+  auto clip = [](int64_t v, int high) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, 0, high));
+  };
+  StrokeBox box = {clip(pen, kScreenWidth - 1),
+                   clip(int64_t{y} + kSmallFontInkTop, kScreenHeight - 1),
+                   clip(last_pen + kSmallFontInkWidth - 1, kScreenWidth - 1),
+                   clip(int64_t{y} + kSmallFontInkTop + kSmallFontInkHeight - 1, kScreenHeight - 1),
+                   static_cast<uint8_t>(colour & 15),
+                   true};
+  int r = static_cast<int>(row), low = kTextColumns + 1, high = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (cells[i] < 0 || cells[i] >= kTextColumns) continue;
+    int c = static_cast<int>(cells[i]) + 1;
+    char ch = text[first + i];
+    SetCell(c, r, {kCellGraphicsText, static_cast<uint8_t>(drawn(ch) ? ch : ' '), 0, 0});
+    BoxOf(c, r) = box;
+    row_has_strokes[r - 1] = true;
+    low = std::min(low, c);
+    high = std::max(high, c);
+  }
+  if (low <= high) DropBrokenPairs(r, low, high);
+}
+
+bool SmallFontTextAt(int column, int row, int& colour, int& top, int& bottom) {
+  if (column < 1 || column > kTextColumns || row < 1 || row > kTextRows) return false;
+  const StrokeBox& box = BoxOf(column, row);
+  if (!box.used) return false;
+  colour = box.colour;
+  top = box.top;
+  bottom = box.bottom;
+  return true;
 }
 
 size_t ConsoleCellUtf8(int column, int row, char* out) {
@@ -264,6 +367,8 @@ int ConsoleRow() { return cursor_row; }
 
 void ResetConsole() {
   std::memset(grid, 0, sizeof grid);
+  std::memset(stroke_boxes, 0, sizeof stroke_boxes);
+  std::memset(row_has_strokes, 0, sizeof row_has_strokes);
   cursor_column = cursor_row = 1;
 }
 
@@ -281,7 +386,7 @@ void CopyCellsIn(int column, int row, int columns, int rows, const ConsoleCell* 
     if (y < 1 || y > kTextRows) continue;
     for (int c = 0; c < columns; ++c) {
       int x = column + c;
-      if (x >= 1 && x <= kTextColumns) Cell(x, y) = in[r * columns + c];
+      if (x >= 1 && x <= kTextColumns) SetCell(x, y, in[r * columns + c]);
     }
     DropBrokenPairs(y);
   }

@@ -44,6 +44,19 @@ void ForgetCells(int left, int top, int right, int bottom);
 // is recorded in the cell holding most of its glyph (a double-byte one in two
 // cells).
 void NoteGraphicsText(int x, int y, const char* text);
+// Graphics text drawn in the small stroked font with its box's top-left corner
+// at a pixel position (scale labels). Its characters with strokes, and the
+// spaces between them, are recorded as graphics text in the row holding most
+// of the strokes: each in the cell holding most of its strokes, in order, one
+// cell each, kept within the cells the strokes reach while they fit (six-pixel
+// characters do not line up with eight-pixel cells). Such a text leaves the
+// grid, all of it, when graphics paint over its strokes' box; painting
+// elsewhere in its cells (graph lines above a label) leaves it standing.
+void NoteSmallFontText(int x, int y, const char* text, int colour);
+// For a cell of small-font text: the colour it was drawn in and the first and
+// last pixel rows of its strokes (which may reach into the next row of
+// cells). False for any other cell.
+bool SmallFontTextAt(int column, int row, int& colour, int& top, int& bottom);
 // The UTF-8 text of a cell, at most 4 bytes: a space for an empty cell, the
 // character for a single cell or the first half of a double-byte one (it
 // stands for both cells), nothing for the second half. Bytes that are no

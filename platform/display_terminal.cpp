@@ -157,21 +157,29 @@ const uint8_t* CellPixels(int row, int column) {
 void LookAtText(int row, int column, const uint8_t rgb[16][3]) {
   CellLook& look = looks[row][column];
   const ConsoleCell& cell = ConsoleCellAt(column + 1, row + 1);
-  // The console paints its characters in 7 on 0.
+  // The console paints its characters in 7 on 0; small-font text is known
+  // by its colour.
   int prefer = cell.kind == kCellGraphicsText ? -1 : 7;
+  int top = 0, bottom = 0;
+  SmallFontTextAt(column + 1, row + 1, prefer, top, bottom);
   ChooseTextColours(CellPixels(row, column), kScreenWidth, rgb, prefer, look.text_fg, look.text_bg);
 }
 
 // Graphics text is recorded in the cell that holds most of each glyph; the
 // rest of the glyph reaches into the cell above or below, where it would
-// show as stray blocks. Those pixels are left out of the block's choice.
+// show as stray blocks. Those pixels are left out of the block's choice
+// (for small-font text, only in the row its strokes reach).
 void LookAtBlock(int row, int column, const uint8_t rgb[16][3]) {
   uint16_t spill = 0;
   for (int neighbour = row - 1; neighbour <= row + 1; neighbour += 2) {
     if (neighbour < 0 || neighbour >= kTextRows) continue;
     const ConsoleCell& cell = ConsoleCellAt(column + 1, neighbour + 1);
-    if (cell.kind == kCellGraphicsText && !IsBlankCharacter(cell))
-      spill |= static_cast<uint16_t>(1u << looks[neighbour][column].text_fg);
+    if (cell.kind != kCellGraphicsText || IsBlankCharacter(cell)) continue;
+    int colour = 0, top = 0, bottom = 0;
+    if (SmallFontTextAt(column + 1, neighbour + 1, colour, top, bottom) &&
+        (bottom < row * kCellHeight || top >= (row + 1) * kCellHeight))
+      continue;
+    spill |= static_cast<uint16_t>(1u << looks[neighbour][column].text_fg);
   }
   CellLook& look = looks[row][column];
   if (spill == 0) {

@@ -10,6 +10,8 @@
 constexpr int kSmallFontAdvance = 6;
 constexpr int kSmallFontHeight = 9;
 constexpr int kSmallFontInkTop = 1;  // first row with strokes, from the top edge
+constexpr int kSmallFontInkWidth = 5;
+constexpr int kSmallFontInkHeight = 7;
 
 int SmallFontWidth(const char* text);
 // Whether the font has strokes (or is the space) for a character.

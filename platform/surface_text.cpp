@@ -46,13 +46,17 @@ void DrawText(int x, int y, const char* text, int colour, GraphFont font) {
       if (pen >= kScreenWidth) break;
     }
   }
-  // The console loses the cells under the text's box; graphics text in the
-  // screen font then takes their place in the grid.
+  // The console loses the cells under the text's box; the graphics text then
+  // takes their place in the grid.
   int l = x, t = y, r = static_cast<int>(std::min<int64_t>(right, kScreenWidth - 1));
   int b = static_cast<int>(std::min<int64_t>(bottom, kScreenHeight - 1));
   if (ClipRect(l, t, r, b)) {
     ForgetCells(l, t, r, b);
     MarkSurfaceChanged();
   }
-  if (font == kScreenFont) NoteGraphicsText(x, y, text);
+  if (font == kScreenFont) {
+    NoteGraphicsText(x, y, text);
+  } else {
+    NoteSmallFontText(x, y, text, colour);
+  }
 }

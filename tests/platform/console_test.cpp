@@ -204,6 +204,82 @@ TEST_F(Console, GraphicsTextTakesTheCellsItMostlyCovers) {
   EXPECT_EQ(ConsoleCellAt(3, 5).lead, 'a');
 }
 
+// Scale labels in the small font (6-pixel characters, strokes 5 x 7 one row
+// below the top edge) at the graphs' positions: the characters with strokes,
+// in order, one cell each, in the row holding most of the strokes.
+TEST_F(Console, SmallFontTextTakesCellsInOrder) {
+  struct Case {
+    int x, y;
+    const char* text;
+    int row;
+    std::string cells;  // from column 1, '.' empty
+  } cases[] = {
+      {30, 431, "0", 23, "....0"},                            // strokes 30-34: 3 px in cell 5
+      {112, 431, " 100", 23, std::string(14, '.') + "100"},   // within cells 15-17
+      {206, 431, " 200", 23, std::string(26, '.') + "200"},   // cells 27-29
+      {112, 431, "1600", 23, std::string(14, '.') + "1600"},  // 4 into 3 cells: one more
+      {206, 431, "3200", 23, std::string(25, '.') + "3200"},  // kept in the cells it reaches
+      {333, 431, "  5", 23, std::string(43, '.') + "5"},
+      {100, 100, "1 2", 6, std::string(12, '.') + "1 2"},  // a space between stays
+      {100, 100, "1?2", 6, std::string(12, '.') + "1 2"},  // as does a sign it lacks
+      {100, 110, "7", 7, std::string(12, '.') + "7"},      // stroke rows: 3 in row 6, 4 in row 7
+      {0, 0, "   ", 0, ""},                                // nothing with strokes: no cells
+      {636, 20, "12", 2, std::string(79, '.') + "1"},      // past column 80: left out
+  };
+  for (const Case& c : cases) {
+    ResetConsole();
+    DrawText(c.x, c.y, c.text, 0, kSmallFont);
+    for (int row = 1; row <= kTextRows; ++row) {
+      std::string got;
+      for (int column = 1; column <= kTextColumns; ++column) {
+        const ConsoleCell& cell = ConsoleCellAt(column, row);
+        got += cell.kind == kCellGraphicsText ? static_cast<char>(cell.lead)
+               : cell.kind == kCellEmpty      ? '.'
+                                              : '?';
+      }
+      EXPECT_EQ(Trimmed(got), row == c.row ? c.cells : "")
+          << c.x << "," << c.y << " '" << c.text << "' row " << row;
+    }
+  }
+}
+
+// A label leaves the grid when its strokes are painted over, all of it, and
+// not when graphics go elsewhere in its cells (the graph's last lines).
+TEST_F(Console, SmallFontTextGoesWithItsStrokes) {
+  struct Case {
+    int left, top, right, bottom;
+    bool stays;
+  } cases[] = {
+      {30, 418, 230, 431, true},    // the graph above the strokes
+      {112, 432, 117, 441, true},   // its first cell, left of the strokes
+      {120, 437, 120, 437, false},  // one stroke pixel, reaching into row 24
+      {112, 432, 230, 441, false},  // the band painted again
+  };
+  for (const Case& c : cases) {
+    ResetConsole();
+    DrawText(112, 431, " 100", 0, kSmallFont);
+    FillRect(c.left, c.top, c.right, c.bottom, 4);
+    EXPECT_EQ(Trimmed(Kinds(23)), c.stays ? std::string(14, '.') + "ggg" : "")
+        << c.left << "," << c.top;
+  }
+  // The colour and the strokes' rows for the terminal; other cells have none.
+  ResetConsole();
+  DrawText(112, 431, " 100", 0, kSmallFont);
+  int colour = -1, top = 0, bottom = 0;
+  ASSERT_TRUE(SmallFontTextAt(16, 23, colour, top, bottom));
+  EXPECT_EQ(colour, 0);
+  EXPECT_EQ(top, 432);
+  EXPECT_EQ(bottom, 438);
+  EXPECT_FALSE(SmallFontTextAt(18, 23, colour, top, bottom));
+  // Text over a label's cell takes it, and the cell then goes as any does.
+  ConsoleGotoXY(16, 23);
+  ConsolePuts("x");
+  EXPECT_FALSE(SmallFontTextAt(16, 23, colour, top, bottom));
+  FillRect(8 * 15, 418, 8 * 15, 418, 4);
+  EXPECT_EQ(ConsoleCellAt(16, 23).kind, kCellEmpty);
+  EXPECT_EQ(ConsoleCellAt(15, 23).lead, '1');
+}
+
 TEST_F(Console, ConsoleTextComesBackWithAScreenImage) {
   // The message box: its outer extent saved, a panel drawn, then put back.
   ConsoleGotoXY(19, 9);

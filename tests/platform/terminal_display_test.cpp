@@ -198,6 +198,37 @@ TEST_F(TerminalDisplay, ConsoleTextGraphicsTextAndBlocksInTheirCells) {
   EXPECT_EQ(model.At(80, 25).bg, RgbOf(1));
 }
 
+// A graph's scale labels in the small font, black in the grey band under the
+// black graph: their digits, in the label's colour on the band, and the band
+// below them as plain as beside them.
+TEST_F(TerminalDisplay, ScaleLabelsReadAsTheirDigits) {
+  Open();
+  ASSERT_EQ(InitGraphics(), 0);
+  FillRect(0, 0, 639, 479, 1);
+  FillRect(28, 68, 232, 441, 4);
+  FillRect(30, 70, 230, 431, 0);
+  DrawLine(27, 442, 233, 442, 6);
+  DrawText(30, 431, "0", 0, kSmallFont);
+  DrawText(112, 431, "1600", 0, kSmallFont);
+  DrawText(206, 431, "3200", 0, kSmallFont);
+
+  TerminalScreenModel model(80, 25);
+  model.Feed(Frame());
+  EXPECT_EQ(model.Text(5, 23, 1), "0");
+  EXPECT_EQ(model.Text(15, 23, 4), "1600");
+  EXPECT_EQ(model.Text(26, 23, 4), "3200");
+  for (int column : {5, 15, 16, 17, 18, 26, 29}) {
+    EXPECT_EQ(model.At(column, 23).fg, RgbOf(0)) << column;
+    EXPECT_EQ(model.At(column, 23).bg, RgbOf(4)) << column;
+    EXPECT_EQ(model.At(column, 24).code, model.At(10, 24).code) << column;
+    EXPECT_EQ(model.At(column, 24).bg, model.At(10, 24).bg) << column;
+  }
+  for (int column : {5, 15, 18, 26}) {  // the graph above them
+    EXPECT_EQ(model.At(column, 22).code, uint32_t(' ')) << column;
+    EXPECT_EQ(model.At(column, 22).bg, RgbOf(0)) << column;
+  }
+}
+
 TEST_F(TerminalDisplay, WritesOnlyWhatChanged) {
   Open();
   ASSERT_EQ(InitGraphics(), 0);

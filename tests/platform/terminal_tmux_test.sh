@@ -94,6 +94,18 @@ wait_for() {  # ROW COLUMN TEXT SECONDS
   return 1
 }
 
+# The numbers of a row, in order, separated by single spaces.
+numbers_of() { row_text "$1" | sed 's/[^0-9]\+/ /g; s/^ //; s/ $//'; }
+
+expect_numbers() {  # ROW NUMBERS WHAT
+  local tries=50
+  while [ "$(numbers_of "$1")" != "$2" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  [ "$(numbers_of "$1")" = "$2" ] || failure "$3: row $1 reads '$(numbers_of "$1")', want '$2'"
+}
+
 expect_text() {  # ROW COLUMN TEXT [SECONDS]
   wait_for "$1" "$2" "$3" "${4:-5}" ||
     failure "'$3' at row $1, column $2 (found at column '$(column_of "$1" "$3")')"
@@ -165,6 +177,15 @@ key F1
 expect_text 25 0 "ストップ"
 expect_text 25 0 "ｸﾞﾗﾌ拡大"
 expect_text 10 62 "毎秒 |"
+# The scale labels under the graphs read as numbers, and follow the zoom.
+expect_numbers 23 "0 100 200 0 10 20" "scale labels"
+expect_text 23 15 "100"
+key F5
+expect_numbers 23 "0 50 100 0 5 10" "scale labels after F5"
+key F6
+key F6
+expect_numbers 23 "0 200 400 0 20 40" "scale labels after F6"
+key F5
 sleep 3
 # Frames counted in the second's cell (the demo segment is never silent).
 per_second=$(row_text 10 | sed -n 's/.*毎秒 | *\([0-9][0-9]*\).*/\1/p')
