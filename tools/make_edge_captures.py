@@ -3,6 +3,7 @@
 cases of replay and accounting, deterministic, into a folder.
 
 Usage: make_edge_captures.py OUT_DIR
+(or imported, for its frame builders and captures)
 
 Replayable captures (every frame stamped, Ethernet link type):
   gap.pcap             three busy seconds, 200 silent ones, a last burst:
@@ -472,4 +473,5 @@ def main():
             f.write(data)
 
 
-main()
+if __name__ == '__main__':
+    main()
