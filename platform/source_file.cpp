@@ -266,32 +266,44 @@ void FileClose() {
   file = FileState{};
 }
 
+// Reads the next record as the current frame; false at the end of the file
+// or at a damaged record (told on standard error), where the replay ends.
+bool LoadNextFrame() {
+  std::string damage;
+  int got = ReadRecord(damage);
+  if (got <= 0) {
+    if (got < 0) {
+      std::fprintf(stderr, "torma: %s: damaged record after frame %llu, replay ends there (%s)\n",
+                   file.path.c_str(), static_cast<unsigned long long>(file.frames_read),
+                   damage.c_str());
+    }
+    EndOfFile();
+    return false;
+  }
+  file.loaded = true;
+  file.ready = false;
+  return true;
+}
+
 void FileApplyMode(int mode) {
   // Every start of play counts the capture's time afresh from the next frame,
   // also from one that was ready when play stopped.
   if (mode != 6) {
     file.anchored = false;
     file.ready = false;
+    // Lockstep: while the file doesn't play, the DOS clock stands at the time
+    // of the next frame, where the next run of play starts, as it stands at
+    // the first frame's before the first run. (The clock may have been moved
+    // on towards that frame, or not, as the stop came.)
+    if (file.lockstep && !file.ended && (file.loaded || LoadNextFrame())) {
+      FollowWallClock(file.stamp_ns, true);
+    }
   }
 }
 
 int FilePeek(SourceFrame& frame, bool may_wait) {
   if (file.ended) return -1;
-  if (!file.loaded) {
-    std::string damage;
-    int got = ReadRecord(damage);
-    if (got <= 0) {
-      if (got < 0) {
-        std::fprintf(stderr, "torma: %s: damaged record after frame %llu, replay ends there (%s)\n",
-                     file.path.c_str(), static_cast<unsigned long long>(file.frames_read),
-                     damage.c_str());
-      }
-      EndOfFile();
-      return -1;
-    }
-    file.loaded = true;
-    file.ready = false;
-  }
+  if (!file.loaded && !LoadNextFrame()) return -1;
   if (!file.ready) {
     if (!file.anchored) Anchor();
     if (file.lockstep) {

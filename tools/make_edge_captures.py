@@ -8,6 +8,8 @@ Usage: make_edge_captures.py OUT_DIR
 Replayable captures (every frame stamped, Ethernet link type):
   gap.pcap             three busy seconds, 200 silent ones, a last burst:
                        empty graph lines, the 181-line wrap
+  gap-tail.pcap        the frames of gap.pcap after its silence: what a
+                       measurement started again in the silence plays
   seconds-ns.pcap      big-endian, nanosecond stamps on, just before and
                        just after whole seconds
   seconds-us.pcapng    microsecond stamps, first frame off a whole second
@@ -443,6 +445,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     files = {
         'gap.pcap': pcap_bytes(gap_capture()),
+        'gap-tail.pcap': pcap_bytes(gap_capture()[-2:]),
         'seconds-ns.pcap': pcap_bytes(seconds_frames(whole(2024, 1, 9, 17, 45, 0)), nano=True,
                                       endian='>'),
         'seconds-us.pcapng': pcapng_bytes(seconds_us_frames()),

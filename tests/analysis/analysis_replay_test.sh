@@ -71,6 +71,19 @@ for run in "${runs[@]}"; do
   fi
 done
 
+# A measurement stopped in the silence of gap.pcap and started again: the
+# replay goes on where it stopped, its seconds counted from the next frame,
+# and its start (so its name) is that frame's time.
+dir="$work/resumed"
+mkdir -p "$dir"
+name=$(TZ=UTC python3 "$here/expected_alg.py" "$edge/gap-tail.pcap" "$dir/expected")
+(cd "$dir" && TZ=UTC timeout 120 "$TORMA" -r "$edge/gap.pcap" --speed lockstep --display none \
+    --keys "F2 F1 wait:5 F1 F1 eof F1 F5 Enter F8 F8" > /dev/null 2>&1)
+if [ $? -ne 0 ] || ! cmp -s "$dir/expected" "$dir/$name"; then
+  echo "FAIL: a measurement started again: want $name, got $(cd "$dir" && ls ./*.ALG)"
+  fail=1
+fi
+
 # A save that fails half-way (a file size limit stands for a full disk): the
 # message box says so, the earlier file stays and no partial file is left.
 dir="$work/full"

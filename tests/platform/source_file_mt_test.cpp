@@ -476,4 +476,44 @@ TEST_F(FileSource, LockstepSecondsAreTheCapturesSeconds) {
   ResetClockModel();
 }
 
+// Lockstep, play stopped while the source waits for the step of a second:
+// the DOS clock stands at the next frame's time, where play goes on, not
+// where the stop happened to find it.
+TEST_F(FileSource, LockstepClockStandsAtTheNextFrameWhilePlayStops) {
+  const int64_t t0 = 500000000;
+  PcapWriter w;
+  w.Frame(t0, 0);
+  w.Frame(t0 + 500000, 0);
+  w.Frame(t0 + 10000000, 0);  // after nine silent seconds
+  std::string path = TempPath("paused.pcap");
+  WriteBytes(path, w.bytes);
+  ResetClockModel();
+  SetVector(0x70, &kTickImage);
+  ticks = 0;
+  pending_seconds = 0;
+  SetOptions("lockstep");
+  Start(path);
+  OutByte(0x70, 0x0A);
+  OutByte(0x71, 0x2F);
+  OutByte(0x70, 0x0B);
+  OutByte(0x71, 0x42);
+  SetMode(6);
+  // No keyboard poll: the source stops at the first whole second.
+  for (int i = 0; i < 2000 && pending_seconds.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(1u, pending_seconds.load());
+  SetMode(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(2u, seen->frames.load());
+  EXPECT_EQ(t0 + 10000000, WallClockMicroseconds());
+  // Play goes on with that frame at once.
+  SetMode(6);
+  WaitPlayed();
+  EXPECT_EQ(3u, seen->frames.load());
+  RemoveHostDriver();
+  SetVector(0x70, nullptr);
+  ResetClockModel();
+}
+
 }  // namespace
