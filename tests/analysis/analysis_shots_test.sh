@@ -13,12 +13,12 @@ here="$TORMA_SOURCE_DIR/tests/analysis"
 cd "$scratch"
 python3 "$TORMA_SOURCE_DIR/tools/make_edge_captures.py" edge
 
-# run NAME CAPTURE SPEED KEYS: F2 and F1 first; the measurement stopped and
-# the program left after the keys.
+# run NAME CAPTURE SPEED KEYS [END]: F2 and F1 first; END (the measurement
+# stopped, the program left) after the keys.
 run() {
   mkdir -p "$1"
   (cd "$1" && timeout 120 "$TORMA" -r "$scratch/$2" --speed "$3" --display none \
-      --keys "F2 F1 $4 F1 F8 F8" > stdout 2> stderr)
+      --keys "F2 F1 $4 ${5-F1 F8 F8}" > stdout 2> stderr)
   check "$?" 0 "exit code of $1"
 }
 shot() {  # NAME CAPTURE ZOOMS [STATUS]
@@ -62,7 +62,8 @@ run ring-f3 edge/bursts.pcap lockstep "wait:5 F4 wait:3 F3 eof shot:end.png text
 shot ring-f3 edge/bursts.pcap 1 " L  400 "
 run full-f4 edge/bursts.pcap lockstep "wait:5 F3 wait:3 F4 eof shot:end.png text:end.txt"
 shot full-f4 edge/bursts.pcap 1 "1000Full"
-run off edge/bursts.pcap lockstep "eof shot:end.png text:end.txt"
+# After the measurement has ended the screen stays as it was.
+run off edge/bursts.pcap lockstep "eof F1 shot:end.png text:end.txt" "F8 F8"
 shot off edge/bursts.pcap 1
 
 # A silent wire from the start: zeros, no stations, empty peaks and tables.

@@ -21,7 +21,8 @@ printf '%s\r\n' "# hosts" "192.168.5.1   alpha  alpha.example  # first wins" \
   "192.168.5.10;comment-name" "192.168.1.2 hostrouter" | iconv -f UTF-8 -t CP932 > first/HOSTS
 printf '10.20.30.40 端末端末端末端末端末\n' | iconv -f UTF-8 -t CP932 >> first/HOSTS
 # NODE.INI: names over HOSTS; addresses in several spellings; bad addresses
-# skipped; stations not seen, one listed twice; a line of 200 characters; a
+# skipped; stations not seen, one listed twice; a name that looks like a
+# format, shown and written as it is; a line of 200 characters; a
 # last line without a line feed, then Ctrl-Z and a line never read.
 {
   printf '%s\r\n' "#comment" "00-00-0C-12-34-56 192.168.1.2 router" \
@@ -29,6 +30,7 @@ printf '10.20.30.40 端末端末端末端末端末\n' | iconv -f UTF-8 -t CP932 
     "02:20:00:00:00:04 10.1..2 noip" "02:20:00:00:1234:06 x bad" "02:20:00:00:123:06 x bad" \
     "02:20:00:00:06 x bad" "02:99:00:00:00:01 192.168.9.1 absent1" \
     "02:99:00:00:00:02 ---- absent2" "02:99:00:00:00:01 192.168.9.1 absent1b" \
+    "02:20:00:00:00:0b - %s%n%x%%" \
     "02:99:00:00:00:03 192.168.5.6" "02:20:00:00:00:06 - $(printf 'n%.0s' $(seq 180))"
   printf '02:20:00:00:00:03 - lastline\x1a02:20:00:00:00:01 - never\r\n'
 } > first/NODE.INI

@@ -37,8 +37,9 @@ done
 # A change of scale in the middle of the graph; F5 at level 0 keeps it.
 run middle edge/graph.pcap lockstep "F1 F1 wait:210 F5 F5 eof shot:end.png text:end.txt"
 shot middle edge/graph.pcap "1,0,0"
-# Silent seconds between bursts, and an hour (elapsed 1: 0:00).
-run gap edge/gap.pcap lockstep "F1 F1 eof shot:end.png text:end.txt"
+# Silent seconds between bursts, and an hour (elapsed 1: 0:00); the first
+# shot after the measurement has ended, which leaves the screen as it was.
+run gap edge/gap.pcap lockstep "F1 F1 eof F1 shot:end.png text:end.txt" "F8 F8"
 shot gap edge/gap.pcap 1
 run hour edge/hour.pcap lockstep "F1 F1 eof shot:end.png text:end.txt"
 shot hour edge/hour.pcap 1
