@@ -85,6 +85,7 @@ bool ValidSource(const std::string& text) {
 
 int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
   options = HostOptions{};
+  bool waits_for_end = false;  // the key script has an eof
   options.system_args.push_back(argc > 0 ? argv[0] : "torma");
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -141,6 +142,8 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
         error = "bad --keys value: " + reason;
         return -1;
       }
+      waits_for_end = false;
+      for (const ScriptItem& item : items) waits_for_end |= item.kind == ScriptItemKind::kEof;
       options.keys = v;
       options.has_keys = true;
     } else if (arg == "--clock") {
@@ -152,8 +155,9 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
       options.has_clock = true;
     } else if (arg == "--memory-limit") {
       if (!value(v)) return -1;
-      if (!ParseBytes(v, options.memory_limit)) {
-        error = "bad --memory-limit value '" + v + "' (bytes)";
+      // No limit is the default; a limit of nothing is no limit to take.
+      if (!ParseBytes(v, options.memory_limit) || options.memory_limit == 0) {
+        error = "bad --memory-limit value '" + v + "' (bytes, at least 1)";
         return -1;
       }
       options.has_memory_limit = true;
@@ -163,6 +167,11 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
     } else {
       options.system_args.push_back(arg);
     }
+  }
+  // Only a capture file comes to an end; an eof would wait for ever.
+  if (waits_for_end && options.driver.rfind("file:", 0) != 0) {
+    error = "bad --keys value: eof waits for a capture file to play out (-r FILE)";
+    return -1;
   }
   return 0;
 }

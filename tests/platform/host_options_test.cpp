@@ -16,9 +16,10 @@ int Parse(std::vector<const char*> args, HostOptions& options, std::string& erro
 TEST(HostOptions, HostOptionsComeOffAndTheRestGoesToTheSystem) {
   HostOptions o;
   std::string error;
-  ASSERT_EQ(0, Parse({"/TT", "-r", "x.pcap", "--speed", "lockstep", "--vector", "0x7f", "/dd", "-z",
-                      "--display", "none", "--memory-limit", "64k"},
-                     o, error))
+  ASSERT_EQ(0,
+            Parse({"/TT", "--keys", "F2 F1 eof", "-r", "x.pcap", "--speed", "lockstep", "--vector",
+                   "0x7f", "/dd", "-z", "--display", "none", "--memory-limit", "64k"},
+                  o, error))
       << error;
   EXPECT_EQ("file:x.pcap", o.driver);
   EXPECT_TRUE(o.lockstep);
@@ -45,6 +46,9 @@ TEST(HostOptions, BadValuesAreUsageErrors) {
       {"--display", "x11"},
       {"--driver", "eth0"},
       {"--memory-limit", "-5"},
+      {"--memory-limit", "0"},  // not "no limit", which is the default
+      {"--keys", "F2 F1 eof"},  // only a capture file plays out
+      {"--driver", "demo", "--keys", "eof"},
       {"-r"},
   };
   for (const auto& c : cases) {
