@@ -242,8 +242,22 @@ void PumpSdl() {
   if (exposed && !closing) PresentSdl();
 }
 
+// Where no window system answers, SDL falls back to drivers that show nothing
+// (offscreen, dummy) or take over the console (KMSDRM): the run would go on
+// unseen and deaf. The window is only for the window systems that the
+// environment names (SDL_VIDEODRIVER, when set, still decides).
+void AskForWindowSystems() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string drivers;
+  if (x11 != nullptr && x11[0] != '\0') drivers = "x11";
+  if (wayland != nullptr && wayland[0] != '\0') drivers += drivers.empty() ? "wayland" : ",wayland";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str());
+}
+
 int OpenSdl(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT belongs to the host
+  AskForWindowSystems();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
@@ -282,6 +296,7 @@ const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, n
 
 bool SdlVideoStarts() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  AskForWindowSystems();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;

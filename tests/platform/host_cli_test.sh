@@ -5,7 +5,8 @@ fail=0
 check() { if [ "$1" != "$2" ]; then echo "FAIL: $3: got '$1', want '$2'"; fail=1; fi; }
 
 for args in "--frobnicate" "--vector 60" "--vector 0x1f" "--clock 2026-02-30T00:00:00" \
-            "--keys F9" "--display x11" "--speed 0" "--driver eth0"; do
+            "--keys F9" "--display x11" "--speed 0" "--driver eth0" "--memory-limit 0" \
+            "--keys eof"; do
   # shellcheck disable=SC2086
   out=$("$TORMA" $args --display none 2>&1 >/dev/null)
   code=$?
@@ -24,6 +25,17 @@ for capture in snap-arp.pcap wikipedia.pcap; do
   timeout 60 "$TORMA" -r "$TORMA_SOURCE_DIR/tests/captures/$capture" --speed lockstep \
     --display none --keys "F1 F1 eof wait:3 F1 F1 wait:2 F1 F8 F8" > /dev/null
   check "$?" 0 "exit code of a wait after the end of $capture"
+done
+
+# A window system named but not answering is none: no window that nobody
+# sees (SDL would fall back to an offscreen one) but one line and 255, and
+# without --display the terminal is tried instead.
+for display in "--display sdl" ""; do
+  # shellcheck disable=SC2086
+  out=$(env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:9999 timeout 20 "$TORMA" --driver demo \
+    $display --keys F8 2>&1 < /dev/null > /dev/null)
+  check "$?" 255 "exit code with a dead DISPLAY and '$display'"
+  check "$(printf '%s\n' "$out" | grep -c '^torma: ')" 1 "lines about the display with '$display'"
 done
 
 # SIGINT is Ctrl-Break: the run ends with 3 at any point after start-up.
