@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Utilisation of the line in tenths of a per cent: (frames × 12 + bytes) /
-// 1240 in unsigned 32-bit arithmetic, returned as a signed 16-bit value.
+// 1240 in unsigned 32-bit arithmetic, returned as a signed 16-bit value that
+// stops at 32767 (3276.7 %).
 int16_t Utilisation(uint32_t frames, uint32_t bytes);
 
 // (current − previous) modulo 2^32: the growth of a driver counter that may

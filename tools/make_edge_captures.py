@@ -15,7 +15,8 @@ Replayable captures (every frame stamped, Ethernet link type):
   seconds-us.pcapng    microsecond stamps, first frame off a whole second
   seconds-ms.pcapng    if_tsresol of milliseconds
   sizes.pcapng         every size bound, jumbo frames, frames longer than
-                       65535 bytes and frames the capture did not keep whole
+                       65535 bytes and frames the capture did not keep whole,
+                       a utilisation above 3276.7 %
   llc.pcap             EtherType / 802.3 length bounds, every DSAP case,
                        SNAP with and without OUI 0
   stations.pcap        700 stations (more than the table holds), IP learning
@@ -215,10 +216,14 @@ def sizes_capture():
     t += NS // 8
     frames.append(frame(t, ipv4(a, b, b'\x0a\x04\x00\x02', 1514)[:128], 262144))
     t += NS // 8
-    # Many jumbo frames in one second: a utilisation far above 100 %.
+    # Many jumbo frames in one second: a utilisation far above 100 %; then
+    # offloaded frames of 64 KiB, above what the 16-bit figure can tell.
     for i in range(400):
         frames.append(frame(t + i * 1000000, ipv4(c, d, b'\x0a\x04\x00\x04', 9000)[:64], 9000))
-    frames.append(frame(t0 + 6 * NS, ether(BROADCAST, a, 0x0806, 60)))
+    for i in range(700):
+        frames.append(frame(t0 + 6 * NS + i * 1000000, ipv4(c, d, b'\x0a\x04\x00\x04', 200)[:64],
+                            65535))
+    frames.append(frame(t0 + 7 * NS, ether(BROADCAST, a, 0x0806, 60)))
     return frames
 
 

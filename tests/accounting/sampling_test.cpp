@@ -21,9 +21,12 @@ TEST(Sampling, Utilisation) {
       {812, 812 * 1514, 999},
       {14880, 14880 * 60, 864},
       {1, 1228, 1},  // 12 + 1228 = 1240
-      // Past 3276.7 % the signed 16-bit result turns negative.
-      {0, 32768u * 1240u, -32768},
-      {0, 65536u * 1240u, 0},
+      // Past 3276.7 % the signed 16-bit result stays at its top instead of
+      // turning negative (a screen would show 429 million per cent).
+      {0, 32767u * 1240u, 32767},
+      {0, 32768u * 1240u, 32767},
+      {0, 65536u * 1240u, 32767},
+      {700, 700u * 65535u, 32767},
       // The sum wraps in 32 bits: (2^32 - 4 + 12) mod 2^32 = 8.
       {1, 0xFFFFFFFCu, 0},
   };

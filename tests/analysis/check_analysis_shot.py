@@ -32,8 +32,8 @@ SIZE_ROWS = ('     64|', '～  128|', '～  256|', '～  512|', '～ 1024|', '�
 
 
 def utilisation(frames, size):
-    u = ((frames * 12 + size) & 0xFFFFFFFF) // 1240 & 0xFFFF
-    return u - 0x10000 if u & 0x8000 else u
+    # Tenths of a per cent, at most 32767.
+    return min(((frames * 12 + size) & 0xFFFFFFFF) // 1240, 32767)
 
 
 def bar(u, zoom):

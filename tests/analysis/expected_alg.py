@@ -121,7 +121,8 @@ def main():
     for s in range(elapsed):
         f, b = per_second.get(s, (0, 0))
         peak_frames = max(peak_frames, f)
-        peak_util = max(peak_util, ((f * 12 + b) & 0xFFFFFFFF) // 1240 & 0xFFFF)
+        # Tenths of a per cent, at most 32767.
+        peak_util = max(peak_util, min(((f * 12 + b) & 0xFFFFFFFF) // 1240, 32767))
     total = len(frames)
     if elapsed == 0:
         # Stopped before the first whole second: there is nothing to save.

@@ -33,8 +33,8 @@ GRAPHS = ((30, 230, 10, 112, 206, FRAMES_LABELS), (245, 445, 9, 333, 427, UTIL_L
 
 
 def utilisation(frames, size):
-    u = ((frames * 12 + size) & 0xFFFFFFFF) // 1240 & 0xFFFF
-    return u - 0x10000 if u & 0x8000 else u
+    # Tenths of a per cent, at most 32767.
+    return min(((frames * 12 + size) & 0xFFFFFFFF) // 1240, 32767)
 
 
 def bar(value, zoom, util):

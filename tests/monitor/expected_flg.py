@@ -42,7 +42,8 @@ def main():
         "データ番号[s], フレーム数[/s], 使用率[%], エラー数[/s]",
     ]
     for k in range(min(whole, 32767)):
-        utilisation = ((count[k] * 12 + size[k]) & 0xFFFFFFFF) // 1240 & 0xFFFF
+        # Tenths of a per cent, at most 32767.
+        utilisation = min(((count[k] * 12 + size[k]) & 0xFFFFFFFF) // 1240, 32767)
         lines.append("%u, %u, %u.%u, 0" % (k + 1, count[k] & 0xFFFF, utilisation // 10,
                                             utilisation % 10))
     with open(sys.argv[2], "wb") as out:

@@ -43,6 +43,9 @@ run gap edge/gap.pcap lockstep "F1 F1 eof F1 shot:end.png text:end.txt" "F8 F8"
 shot gap edge/gap.pcap 1
 run hour edge/hour.pcap lockstep "F1 F1 eof shot:end.png text:end.txt"
 shot hour edge/hour.pcap 1
+# Jumbo and 64 KiB frames: a utilisation above what 16 bits tell.
+run sizes edge/sizes.pcapng lockstep "F1 F1 eof shot:end.png text:end.txt"
+shot sizes edge/sizes.pcapng 1
 
 # The scale labels of every zoom level: F5 at 0 and F6 at 5 draw the same
 # again. Leaving with F8 and coming back: empty graphs, the last level.
