@@ -29,6 +29,7 @@ Replayable captures (every frame stamped, Ethernet link type):
                        in the second
   names.pcap           twelve stations for naming from HOSTS and NODE.INI: two
                        share an IP address, one sends from two, two send no IP
+  busy-second.pcap     70000 frames in one second: more than 16 bits hold
   hour.pcap            one frame a second for an hour and a second
   newyear.pcap         starts at 23:59:58.6 on 31 December 2023 in Tokyo
                        (UTC+9) and runs into 2024
@@ -404,6 +405,13 @@ def names_capture():
     return frames
 
 
+def busy_second_capture():
+    t0 = whole(2024, 1, 2, 3, 4, 5)
+    small = ether(BROADCAST, mac(0xB01), 0x0800, 60)
+    frames = [frame(t0 + i * 13000, small) for i in range(70000)]
+    return frames + [frame(t0 + NS, small), frame(t0 + 2 * NS, small)]
+
+
 def hour_capture():
     t0 = whole(2024, 9, 30, 23, 30, 0)
     a = mac(0x901)
@@ -461,6 +469,7 @@ def main():
         'long.pcap': pcap_bytes(long_capture()),
         'graph.pcap': pcap_bytes(graph_capture()),
         'hour.pcap': pcap_bytes(hour_capture()),
+        'busy-second.pcap': pcap_bytes(busy_second_capture()),
         'bursts.pcap': pcap_bytes(bursts_capture()),
         'names.pcap': pcap_bytes(names_capture()),
         'newyear.pcap': pcap_bytes(newyear_capture()),

@@ -19,13 +19,13 @@ inputs=("$work/many.pcap")
 # The edge cases of tools/make_edge_captures.py: a silent gap, stamps on whole
 # seconds, pcapng, every size bound with jumbo frames and frames the capture
 # did not keep whole, every DSAP and SNAP case, 700 stations with IP learning
-# from alternating sources, 400 seconds, the turn of the year, past 2038, and
-# last records cut short.
+# from alternating sources, 400 seconds, 70000 frames in a second, the turn
+# of the year, past 2038, and last records cut short.
 edge="$work/edge"
 python3 "$TORMA_SOURCE_DIR/tools/make_edge_captures.py" "$edge"
 for capture in gap.pcap seconds-ns.pcap seconds-us.pcapng seconds-ms.pcapng sizes.pcapng \
-               llc.pcap stations.pcap long.pcap newyear.pcap leapday.pcap truncated.pcap \
-               truncated-header.pcap mixed-link.pcapng; do
+               llc.pcap stations.pcap long.pcap busy-second.pcap newyear.pcap leapday.pcap \
+               truncated.pcap truncated-header.pcap mixed-link.pcapng; do
   inputs+=("$edge/$capture")
 done
 

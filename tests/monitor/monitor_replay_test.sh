@@ -67,8 +67,8 @@ runs=(
   "UTC $captures/snap-arp.pcap"
   # Captures of our own: a silent gap and the wrap, stamps on whole seconds in
   # three resolutions and both byte orders, pcapng, jumbo and cut frames,
-  # 400 seconds, a start at the turn of the year and past 2038, and a last
-  # record cut short (played up to the damage).
+  # 400 seconds, 70000 frames in a second, a start at the turn of the year
+  # and past 2038, and a last record cut short (played up to the damage).
   "UTC $edge/gap.pcap"
   "UTC $edge/seconds-ns.pcap"
   "Europe/Berlin $edge/seconds-us.pcapng"
@@ -76,6 +76,7 @@ runs=(
   "UTC $edge/sizes.pcapng"
   "UTC $edge/stations.pcap"
   "America/Los_Angeles $edge/long.pcap"
+  "UTC $edge/busy-second.pcap"
   "Asia/Tokyo $edge/newyear.pcap"
   "UTC $edge/leapday.pcap"
   "UTC $edge/truncated.pcap"
