@@ -42,6 +42,15 @@ done
 run middle edge/graph.pcap lockstep "wait:210 F6 F6 F6 F6 F6 eof shot:end.png text:end.txt"
 shot middle edge/graph.pcap "1,2,3,4,5,5"
 
+# The scale labels of every zoom level, F5 at 0 and F6 at 5 drawing the same
+# again; the level stays for the next measurement.
+run labels edge/graph.pcap lockstep "shot:z1.png F5 shot:z0.png F5 shot:z0b.png F6 F6 \
+  shot:z2.png F6 shot:z3.png F6 shot:z4.png F6 shot:z5.png F6 shot:z5b.png F5 F5 F5 eof F1 \
+  F1 shot:again.png" "F1 F8 F8"
+python3 "$here/check_analysis_shot.py" --labels 1:labels/z1.png 0:labels/z0.png \
+  0:labels/z0b.png 2:labels/z2.png 3:labels/z3.png 4:labels/z4.png 5:labels/z5.png \
+  5:labels/z5b.png 2:labels/again.png || { echo "FAIL: scale labels"; fail=1; }
+
 # Captures of every kind of frame, 700 stations, silent seconds, an hour.
 for capture in llc.pcap sizes.pcapng stations.pcap gap.pcap hour.pcap; do
   run "$capture" "edge/$capture" lockstep "eof shot:end.png text:end.txt"

@@ -8,6 +8,9 @@ Usage: check_analysis_shot.py SHOT.png TEXT.txt CAPTURE ZOOMS [STATUS]
   STATUS: a regular expression for the capture status, cells 70 to 77 of
   row 7 ("   OFF  " when not given).
 A CAPTURE of "-" stands for a silent wire of fewer than 181 seconds.
+   or: check_analysis_shot.py --labels ZOOM:SHOT.png ...
+  the scale labels of shots taken at those zoom levels: each character looks
+  the same in every label of every shot, and different characters differ.
 
 Exit 0 when everything holds, 1 with the problems on standard output.
 """
@@ -64,7 +67,24 @@ def check_scale_labels(shot, zoom, glyphs):
     return problems
 
 
+def check_labels_across(pairs):
+    glyphs = {}
+    problems = []
+    for pair in pairs:
+        zoom, path = pair.split(':', 1)
+        problems += check_scale_labels(read_shot(path), int(zoom), glyphs)
+    pictures = list(glyphs.values())
+    if len(set(pictures)) != len(pictures):
+        problems.append('different characters drawn alike: %s' % sorted(glyphs))
+    return problems
+
+
 def main():
+    if sys.argv[1] == '--labels':
+        problems = check_labels_across(sys.argv[2:])
+        for p in problems[:15]:
+            print('  ' + p)
+        sys.exit(1 if problems else 0)
     shot_path, text_path, capture, zoom_list = sys.argv[1:5]
     status = sys.argv[5] if len(sys.argv) > 5 else '   OFF  '
     zooms = [int(z) for z in zoom_list.split(',')]
