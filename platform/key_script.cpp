@@ -51,9 +51,11 @@ bool ParseCount(const std::string& text, unsigned& out) {
 }
 
 // Splits a quoted text into the characters offered one by one (a double-byte
-// Shift-JIS character as one offer).
-void AddTextItems(const std::string& utf8, std::vector<ScriptItem>& items) {
-  std::string sjis = Utf8ToSjis(utf8);
+// Shift-JIS character as one offer). False when a character has no
+// Shift-JIS code: it can't be typed.
+bool AddTextItems(const std::string& utf8, std::vector<ScriptItem>& items) {
+  std::string sjis;
+  if (!Utf8ToSjis(utf8, sjis)) return false;
   for (size_t i = 0; i < sjis.size();) {
     ScriptItem item{ScriptItemKind::kKeys, {}, 0, {}};
     auto lead = static_cast<uint8_t>(sjis[i]);
@@ -64,6 +66,7 @@ void AddTextItems(const std::string& utf8, std::vector<ScriptItem>& items) {
     i += two ? 2 : 1;
     items.push_back(item);
   }
+  return true;
 }
 
 }  // namespace
@@ -82,7 +85,11 @@ int ParseKeyScript(const std::string& script, std::vector<ScriptItem>& items, st
         error = "key script: unterminated quoted text";
         return -1;
       }
-      AddTextItems(script.substr(i + 1, end - i - 1), items);
+      std::string text = script.substr(i + 1, end - i - 1);
+      if (!AddTextItems(text, items)) {
+        error = "key script: a character of '" + text + "' has no Shift-JIS code";
+        return -1;
+      }
       i = end + 1;
       continue;
     }

@@ -31,4 +31,9 @@ TEST(KeyScript, QuotedTextBecomesShiftJis) {
   ASSERT_EQ(2u, items.size());
   EXPECT_EQ((std::vector<uint8_t>{0x91, 0x53}), items[0].bytes);  // one offer, two bytes
   EXPECT_EQ((std::vector<uint8_t>{0xB1}), items[1].bytes);
+  // A character the keyboard can't give is an error, not a '?' typed.
+  for (const char8_t* script : {u8"'caf\u00e9'", u8"'\U0001F600'", u8"'\xff'"}) {
+    EXPECT_EQ(-1, ParseKeyScript(reinterpret_cast<const char*>(script), items, error));
+    EXPECT_NE(std::string::npos, error.find("Shift-JIS")) << error;
+  }
 }
