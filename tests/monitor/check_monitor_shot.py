@@ -13,6 +13,11 @@ A CAPTURE of "-" stands for a silent wire of any number of seconds.
   the scale labels of shots taken at those zoom levels: each character looks
   the same in every label of every shot, and different characters differ.
 
+   or: check_monitor_shot.py --newest SHOT.png TEXT.txt ZOOM
+  the newest graph line against the figures of the last second shown in the
+  text dump (for a source whose seconds are not known, such as the demo):
+  frames bar, utilisation bar, errors bar over the frames bar, the mark.
+
 Exit 0 when everything holds, 1 with the problems on standard output.
 """
 import os
@@ -96,7 +101,39 @@ def check_labels_across(pairs):
     return problems
 
 
+def check_newest(shot_path, text_path, zoom):
+    shot = read_shot(shot_path)
+    lines = open(text_path, encoding='utf-8').read().split('\n')
+    h, m, sec = (int(x) for x in cell_text(lines, 70, 5, 8).split(':'))
+    frames = int(cell_text(lines, 68, 10, 9))
+    whole, tenths = cell_text(lines, 68, 15, 9).split('.')
+    u = int(whole) * 10 + int(tenths)
+    errors = int(cell_text(lines, 68, 20, 9))
+    y = 70 + 2 * ((h * 3600 + m * 60 + sec) % 181)
+    f_len, u_len, e_len = bar(frames, zoom, False), bar(u, zoom, True), min(2 * errors, 200)
+    problems = []
+    for row in (y, y + 1):
+        want = [12 if errors and x <= e_len else 10 if x <= f_len else 0 for x in range(201)]
+        got = [shot.at(30 + x, row) for x in range(201)]
+        if got != want:
+            problems.append('frames graph row %d: %d frames, %d errors drawn otherwise' % (
+                row, frames, errors))
+        want = [9 if x <= u_len else 0 for x in range(201)]
+        if [shot.at(245 + x, row) for x in range(201)] != want:
+            problems.append('utilisation graph row %d: %d tenths drawn otherwise' % (row, u))
+    if y < 430:
+        for left, right in ((30, 230), (245, 445)):
+            if shot.colours(left, y + 2, right, y + 3) != {12}:
+                problems.append('no mark under the newest line at y=%d' % y)
+    return problems
+
+
 def main():
+    if sys.argv[1] == '--newest':
+        problems = check_newest(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+        for p in problems[:15]:
+            print('  ' + p)
+        sys.exit(1 if problems else 0)
     if sys.argv[1] == '--labels':
         problems = check_labels_across(sys.argv[2:])
         for p in problems[:15]:

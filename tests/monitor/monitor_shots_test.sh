@@ -76,6 +76,24 @@ for p in problems:
 sys.exit(1 if problems else 0)
 PY
 
+# The demo source in real time at zoom level 4: the newest line of each shot
+# against the figures of its second (a text dump before and after the shot
+# must agree, or a second passed in between), errors in red over the frames.
+keys="F1 F1 F6 F6 F6 wait:2"
+for i in 1 2 3 4 5 6; do keys="$keys wait:1 text:a$i.txt shot:s$i.png text:b$i.txt"; done
+mkdir -p demo
+(cd demo && timeout 60 "$TORMA" --driver demo --display none --keys "$keys F1 F8 F8" > stdout \
+    2> stderr)
+check "$?" 0 "exit code of the demo run"
+checked=0
+for i in 1 2 3 4 5 6; do
+  cmp -s "demo/a$i.txt" "demo/b$i.txt" || continue
+  checked=$((checked + 1))
+  python3 "$here/check_monitor_shot.py" --newest "demo/s$i.png" "demo/a$i.txt" 4 ||
+    { echo "FAIL: demo shot $i"; fail=1; }
+done
+[ "$checked" -gt 0 ] || { echo "FAIL: no demo shot without a second passing"; fail=1; }
+
 # A silent wire from the start (a capture without frames, paced in real
 # time): zeros, empty peak cells, one-pixel marks, no errors bar.
 run silent edge/header-only.pcap 1 "F1 F1 wait:3 shot:end.png text:end.txt"
