@@ -24,8 +24,8 @@ sys.path.insert(0, os.path.join(here, '..', 'support'))
 sys.path.insert(0, here)
 from capture_file import read_capture, replay_seconds  # noqa: E402
 from expected_alg import measure  # noqa: E402
-from screen_shot import (ConsoleCells, cells, check_cell_panel, check_label,  # noqa: E402
-                         check_pixel_panel, read_shot, small_label_glyphs)
+from screen_shot import (ConsoleCells, cells, check_cell_panel, check_key_bar,  # noqa: E402
+                         check_label, check_pixel_panel, read_shot, small_label_glyphs)
 
 LABELS = {0: ('  5', ' 10'), 1: (' 10', ' 20'), 2: (' 20', ' 40'), 3: (' 40', ' 80'),
           4: (' 50', '100'), 5: (' 50', '100')}
@@ -92,7 +92,14 @@ def main():
     lines = open(text_path, encoding='utf-8').read().split('\n')
     problems = []
 
-    # The seven panels, their labels in colour 15 and the table headers in 3.
+    # The key bar of a measurement, or of the menu once it has ended; the
+    # seven panels, their labels in colour 15 and the table headers in 3.
+    if 'ストップ' in lines[24]:
+        problems += check_key_bar(shot, [True, False, True, True, True, True, False, False],
+                                  'key bar')
+    else:
+        problems += check_key_bar(shot, [True, False, True, True, True, True, False, True],
+                                  'key bar')
     problems += check_pixel_panel(shot, 30, 70, 230, 431, 6, 'graph')
     for c1, r1, c2, r2, colour in ((62, 4, 78, 7, 2), (62, 10, 78, 12, 6), (62, 15, 78, 17, 6),
                                    (62, 21, 78, 21, 6), (35, 5, 57, 12, 6), (35, 15, 57, 21, 6)):

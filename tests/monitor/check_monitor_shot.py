@@ -27,8 +27,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 from capture_file import read_capture, replay_seconds  # noqa: E402
-from screen_shot import (ConsoleCells, cells, check_cell_panel, check_label,  # noqa: E402
-                         check_pixel_panel, read_shot, small_label_glyphs)
+from screen_shot import (ConsoleCells, cells, check_cell_panel, check_key_bar,  # noqa: E402
+                         check_label, check_pixel_panel, read_shot, small_label_glyphs)
 
 FRAMES_LABELS = {0: ('  50', ' 100'), 1: (' 100', ' 200'), 2: (' 200', ' 400'),
                  3: (' 400', ' 800'), 4: (' 800', '1600'), 5: ('1600', '3200')}
@@ -145,7 +145,11 @@ def main():
     lines = open(text_path, encoding='utf-8').read().split('\n')
     problems = []
 
-    # Panels, frames and labels.
+    # Panels, frames and labels; the key bar of a measurement, or of the
+    # menu once it has ended.
+    measuring = 'ストップ' in lines[24]
+    problems += check_key_bar(shot, [True, False, False, False, True, measuring, False,
+                                     not measuring], 'key bar')
     problems += check_pixel_panel(shot, 30, 70, 230, 431, 6, 'frames graph')
     problems += check_pixel_panel(shot, 245, 70, 445, 431, 6, 'utilisation graph')
     panels = ((4, 6, 2, ('開始時 |', ' 経過  |', 'CPU空き|')),

@@ -134,6 +134,23 @@ def check_pixel_panel(shot, l, t, r, b, title_colour, what):
     return p
 
 
+def check_key_bar(shot, labelled, what):
+    """The eight function-key boxes (y 460-479): outline in colour 15, filled
+    with 2, the label in 3; `labelled` says for F1 to F8 whether a label
+    stands in the box."""
+    p = []
+    for i in range(8):
+        left = 10 + 75 * i + (20 if i >= 4 else 0)
+        right = left + 70
+        for x1, y1, x2, y2 in ((left, 460, right, 460), (left, 479, right, 479),
+                               (left, 460, left, 479), (right, 460, right, 479)):
+            _expect(shot, p, '%s F%d outline' % (what, i + 1), x1, y1, x2, y2, {15})
+        inside = shot.colours(left + 1, 461, right - 1, 478)
+        if not inside <= {2, 3} or (3 in inside) != labelled[i]:
+            p.append('%s F%d: colours %s inside' % (what, i + 1, sorted(inside)))
+    return p
+
+
 def cell_interior(c1, r1, c2, r2):
     return 8 * c1 - 9, 19 * r1 - 20, 8 * c2 + 1, 19 * r2 + 1
 
