@@ -9,8 +9,8 @@
       compares the text dumps that the run left with the rows, pages and
       dumps that the plan expects; prints every difference, exit 1 if any.
 
-The capture is started by the measurement's F3 after the lead-in frame, four
-seconds before the next one, so the list holds every frame after it. Time
+The capture is started by the measurement's F3 once the first second (the
+lead-in frame's) has been stepped, three seconds before the next frame, so the list holds every frame after it. Time
 base ticks are 1/1024 s of the capture's time from the lead-in frame on.
 
 Each frame is delivered as the packet driver does it: its length is the wire
@@ -102,7 +102,10 @@ def prepare(work, captures, tt):
 
     n = len(frames) - 1
     rows = min(n, 20)
-    keys = ['F2', 'F1', 'F3', 'eof', 'F1', 'F3']
+    # The lead-in frame opens the first second; once that second's step is
+    # done it has surely been counted, and F3 comes seconds of capture time
+    # before the frames of interest, however the threads are scheduled.
+    keys = ['F2', 'F1', 'wait:1', 'F3', 'eof', 'F1', 'F3']
     shots = []  # (file, kind, view, top)
     top = 0
 
