@@ -11,6 +11,7 @@
 #include "platform/interrupt_gate.h"
 #include "platform/interrupts.h"
 #include "platform/regs.h"
+#include "tests/support/driver_client.h"
 
 namespace {
 
@@ -61,11 +62,7 @@ void Receiver(Regs& regs) {
   seen->second_calls.fetch_add(1);
 }
 
-Regs Call(uint8_t function, Regs regs) {
-  regs.ah = function;
-  CallInterrupt(kVector, regs);
-  return regs;
-}
+Regs Call(uint8_t function, Regs regs) { return CallDriver(kVector, function, regs); }
 
 class DemoFrames : public ::testing::Test {
  protected:
@@ -79,27 +76,12 @@ class DemoFrames : public ::testing::Test {
   void Start(const char* spec) {
     std::string error;
     ASSERT_EQ(0, InstallHostDriver(spec, kVector, error)) << error;
-    Regs a = ZeroRegs();
-    a.al = 1;
-    a.bx = 0xFFFF;
-    a.far_code = Receiver;
-    a = Call(2, a);
-    ASSERT_FALSE(a.carry);
-    seen->handle = a.ax;
+    ASSERT_TRUE(RegisterReceiver(kVector, Receiver, seen->handle));
   }
-  void SetMode(uint16_t mode) {
-    Regs r = ZeroRegs();
-    r.bx = seen->handle;
-    r.cx = mode;
-    ASSERT_FALSE(Call(20, r).carry);
-  }
+  void SetMode(uint16_t mode) { ASSERT_TRUE(SetDriverMode(kVector, seen->handle, mode)); }
   HostDriverStatistics Statistics(uint16_t handle = 0) {
-    Regs r = ZeroRegs();
-    r.bx = handle != 0 ? handle : seen->handle;
-    r = Call(24, r);
-    HostDriverStatistics s{};
-    EXPECT_FALSE(r.carry);
-    if (!r.carry) std::memcpy(&s, r.ds_si, sizeof s);
+    HostDriverStatistics s;
+    EXPECT_TRUE(ReadDriverStatistics(kVector, handle != 0 ? handle : seen->handle, s));
     return s;
   }
   // Waits until the receiver has had `frames` second calls (or a time limit).

@@ -20,6 +20,7 @@
 #include "platform/ports.h"
 #include "platform/regs.h"
 #include "platform/wall_clock.h"
+#include "tests/support/driver_client.h"
 
 namespace {
 
@@ -169,34 +170,15 @@ class FileSource : public ::testing::Test {
     o.speed_factor = o.lockstep ? 1.0 : std::atof(speed);
     SetCurrentHostOptions(o);
   }
-  Regs Call(uint8_t function, Regs r) {
-    r.ah = function;
-    CallInterrupt(kVector, r);
-    return r;
-  }
   void Start(const std::string& path) {
     std::string error;
     ASSERT_EQ(0, InstallHostDriver("file:" + path, kVector, error)) << error;
-    Regs a = ZeroRegs();
-    a.al = 1;
-    a.bx = 0xFFFF;
-    a.far_code = Receiver;
-    a = Call(2, a);
-    ASSERT_FALSE(a.carry);
-    seen->handle = a.ax;
+    ASSERT_TRUE(RegisterReceiver(kVector, Receiver, seen->handle));
   }
-  void SetMode(uint16_t mode) {
-    Regs r = ZeroRegs();
-    r.bx = seen->handle;
-    r.cx = mode;
-    ASSERT_FALSE(Call(20, r).carry);
-  }
+  void SetMode(uint16_t mode) { ASSERT_TRUE(SetDriverMode(kVector, seen->handle, mode)); }
   HostDriverStatistics Statistics() {
-    Regs r = ZeroRegs();
-    r.bx = seen->handle;
-    r = Call(24, r);
-    HostDriverStatistics s{};
-    if (!r.carry) std::memcpy(&s, r.ds_si, sizeof s);
+    HostDriverStatistics s;
+    ReadDriverStatistics(kVector, seen->handle, s);
     return s;
   }
   // Waits for the file to play out (or for `frames` frames).

@@ -21,6 +21,7 @@
 #include "platform/host_driver.h"
 #include "platform/interrupts.h"
 #include "platform/regs.h"
+#include "tests/support/driver_client.h"
 
 namespace {
 
@@ -77,36 +78,20 @@ class LiveSource : public ::testing::Test {
     delete seen;
     seen = nullptr;
   }
-  Regs Call(uint8_t function, Regs r) {
-    r.ah = function;
-    CallInterrupt(kVector, r);
-    return r;
-  }
+  Regs Call(uint8_t function, Regs r) { return CallDriver(kVector, function, r); }
   void Start() {
     std::string error;
     ASSERT_EQ(0, InstallHostDriver("live:" + interface_, kVector, error)) << error;
-    Regs a = ZeroRegs();
-    a.al = 1;
-    a.bx = 0xFFFF;
-    a.far_code = Receiver;
-    a = Call(2, a);
-    ASSERT_FALSE(a.carry);
-    seen->handle = a.ax;
+    ASSERT_TRUE(RegisterReceiver(kVector, Receiver, seen->handle));
   }
   void SetMode(uint16_t mode) {
-    Regs r = ZeroRegs();
-    r.bx = seen->handle;
-    r.cx = mode;
-    ASSERT_FALSE(Call(20, r).carry);
+    ASSERT_TRUE(SetDriverMode(kVector, seen->handle, mode));
     // The capture opens on the driver's thread; give it time to be in place.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   HostDriverStatistics Statistics() {
-    Regs r = ZeroRegs();
-    r.bx = seen->handle;
-    r = Call(24, r);
-    HostDriverStatistics s{};
-    if (!r.carry) std::memcpy(&s, r.ds_si, sizeof s);
+    HostDriverStatistics s;
+    ReadDriverStatistics(kVector, seen->handle, s);
     return s;
   }
   void Send(const std::vector<uint8_t>& frame) {
