@@ -24,8 +24,9 @@ sys.path.insert(0, os.path.join(here, '..', 'support'))
 sys.path.insert(0, here)
 from capture_file import read_capture, replay_seconds  # noqa: E402
 from expected_alg import measure  # noqa: E402
-from screen_shot import (ConsoleCells, cells, check_cell_panel, check_key_bar,  # noqa: E402
-                         check_label, check_pixel_panel, read_shot, small_label_glyphs)
+from screen_shot import (ConsoleCells, cell_text, check_cell_panel,  # noqa: E402
+                         check_key_bar, check_label, check_labels_across, check_pixel_panel,
+                         check_scale_band, read_shot, utilisation)
 
 LABELS = {0: ('  5', ' 10'), 1: (' 10', ' 20'), 2: (' 20', ' 40'), 3: (' 40', ' 80'),
           4: (' 50', '100'), 5: (' 50', '100')}
@@ -34,54 +35,19 @@ PROTOCOL_ROWS = (('IP     |', 2), ('ARP    |', 3), ('IPX    |', 4), ('AppleTk|',
 SIZE_ROWS = ('     64|', '～  128|', '～  256|', '～  512|', '～ 1024|', '～ 1514|')
 
 
-def utilisation(frames, size):
-    # Tenths of a per cent, at most 32767.
-    return min(((frames * 12 + size) & 0xFFFFFFFF) // 1240, 32767)
-
-
 def bar(u, zoom):
     length = 2 * u if zoom == 0 else u // 5 if zoom >= 4 else u >> (zoom - 1)
     return min(length, 200)
 
 
-def cell_text(lines, column, row, count):
-    line = cells(lines[row - 1]) if row <= len(lines) else []
-    line += [' '] * (column + count)
-    return ''.join(line[column - 1:column - 1 + count])
-
-
 def check_scale_labels(shot, zoom, glyphs):
-    problems = []
     middle, end = LABELS[zoom]
-    problems += small_label_glyphs(shot, 30, 431, '0', glyphs, 'scale label')
-    problems += small_label_glyphs(shot, 118, 431, middle, glyphs, 'scale label')
-    problems += small_label_glyphs(shot, 212, 431, end, glyphs, 'scale label')
-    inked = [(30, 35), (118, 118 + 6 * len(middle) - 1), (212, 212 + 6 * len(end) - 1)]
-    for x in range(30, 231):
-        allowed = {0, 4} if any(a <= x <= b for a, b in inked) else {4}
-        column = {shot.at(x, y) for y in range(432, 443)}
-        if not column <= allowed:
-            problems.append('band under the graph at x=%d, zoom %d: colours %s' % (
-                x, zoom, sorted(column)))
-            break
-    return problems
-
-
-def check_labels_across(pairs):
-    glyphs = {}
-    problems = []
-    for pair in pairs:
-        zoom, path = pair.split(':', 1)
-        problems += check_scale_labels(read_shot(path), int(zoom), glyphs)
-    pictures = list(glyphs.values())
-    if len(set(pictures)) != len(pictures):
-        problems.append('different characters drawn alike: %s' % sorted(glyphs))
-    return problems
+    return check_scale_band(shot, 30, 230, 118, 212, middle, end, zoom, glyphs)
 
 
 def main():
     if sys.argv[1] == '--labels':
-        problems = check_labels_across(sys.argv[2:])
+        problems = check_labels_across(sys.argv[2:], check_scale_labels)
         for p in problems[:15]:
             print('  ' + p)
         sys.exit(1 if problems else 0)

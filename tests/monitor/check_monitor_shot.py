@@ -27,19 +27,15 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 from capture_file import read_capture, replay_seconds  # noqa: E402
-from screen_shot import (ConsoleCells, cells, check_cell_panel, check_key_bar,  # noqa: E402
-                         check_label, check_pixel_panel, read_shot, small_label_glyphs)
+from screen_shot import (ConsoleCells, cell_text, check_cell_panel,  # noqa: E402
+                         check_key_bar, check_label, check_labels_across, check_pixel_panel,
+                         check_scale_band, read_shot, utilisation)
 
 FRAMES_LABELS = {0: ('  50', ' 100'), 1: (' 100', ' 200'), 2: (' 200', ' 400'),
                  3: (' 400', ' 800'), 4: (' 800', '1600'), 5: ('1600', '3200')}
 UTIL_LABELS = {0: ('  5', ' 10'), 1: (' 10', ' 20'), 2: (' 20', ' 40'), 3: (' 40', ' 80'),
                4: (' 50', '100'), 5: (' 50', '100')}
 GRAPHS = ((30, 230, 10, 112, 206, FRAMES_LABELS), (245, 445, 9, 333, 427, UTIL_LABELS))
-
-
-def utilisation(frames, size):
-    # Tenths of a per cent, at most 32767.
-    return min(((frames * 12 + size) & 0xFFFFFFFF) // 1240, 32767)
 
 
 def bar(value, zoom, util):
@@ -50,12 +46,6 @@ def bar(value, zoom, util):
     else:
         length = value >> (zoom - 1)
     return min(length, 200)
-
-
-def cell_text(lines, column, row, count):
-    line = cells(lines[row - 1]) if row <= len(lines) else []
-    line += [' '] * (column + count)
-    return ''.join(line[column - 1:column - 1 + count])
 
 
 def seconds_of(capture):
@@ -74,30 +64,7 @@ def check_scale_labels(shot, zoom, glyphs):
     problems = []
     for left, right, _, middle_x, end_x, labels in GRAPHS:
         middle, end = labels[zoom]
-        problems += small_label_glyphs(shot, left, 431, '0', glyphs, 'scale label')
-        problems += small_label_glyphs(shot, middle_x, 431, middle, glyphs, 'scale label')
-        problems += small_label_glyphs(shot, end_x, 431, end, glyphs, 'scale label')
-        inked = [(left, left + 5), (middle_x, middle_x + 6 * len(middle) - 1),
-                 (end_x, end_x + 6 * len(end) - 1)]
-        for x in range(left, right + 1):
-            allowed = {0, 4} if any(a <= x <= b for a, b in inked) else {4}
-            column = {shot.at(x, y) for y in range(432, 443)}
-            if not column <= allowed:
-                problems.append('band under the graph at x=%d, zoom %d: colours %s' % (
-                    x, zoom, sorted(column)))
-                break
-    return problems
-
-
-def check_labels_across(pairs):
-    glyphs = {}
-    problems = []
-    for pair in pairs:
-        zoom, path = pair.split(':', 1)
-        problems += check_scale_labels(read_shot(path), int(zoom), glyphs)
-    pictures = list(glyphs.values())
-    if len(set(pictures)) != len(pictures):
-        problems.append('different characters drawn alike: %s' % sorted(glyphs))
+        problems += check_scale_band(shot, left, right, middle_x, end_x, middle, end, zoom, glyphs)
     return problems
 
 
@@ -135,7 +102,7 @@ def main():
             print('  ' + p)
         sys.exit(1 if problems else 0)
     if sys.argv[1] == '--labels':
-        problems = check_labels_across(sys.argv[2:])
+        problems = check_labels_across(sys.argv[2:], check_scale_labels)
         for p in problems[:15]:
             print('  ' + p)
         sys.exit(1 if problems else 0)

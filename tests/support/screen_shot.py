@@ -256,3 +256,48 @@ def small_label_glyphs(shot, x, y, text, glyphs, what):
         if known != picture:
             p.append('%s: %r of %r drawn unlike elsewhere' % (what, ch, text))
     return p
+
+
+def utilisation(frames, size):
+    # Tenths of a per cent, at most 32767.
+    return min(((frames * 12 + size) & 0xFFFFFFFF) // 1240, 32767)
+
+
+def cell_text(lines, column, row, count):
+    """`count` cells of a text dump from (column, row), spaces past its end."""
+    line = cells(lines[row - 1]) if row <= len(lines) else []
+    line += [' '] * (column + count)
+    return ''.join(line[column - 1:column - 1 + count])
+
+
+def check_scale_band(shot, left, right, middle_x, end_x, middle, end, zoom, glyphs):
+    """The three scale labels under a graph (x from `left` to `right`) and
+    the band they stand on: only their ink (colour 0) on colour 4."""
+    problems = small_label_glyphs(shot, left, 431, '0', glyphs, 'scale label')
+    problems += small_label_glyphs(shot, middle_x, 431, middle, glyphs, 'scale label')
+    problems += small_label_glyphs(shot, end_x, 431, end, glyphs, 'scale label')
+    inked = [(left, left + 5), (middle_x, middle_x + 6 * len(middle) - 1),
+             (end_x, end_x + 6 * len(end) - 1)]
+    for x in range(left, right + 1):
+        allowed = {0, 4} if any(a <= x <= b for a, b in inked) else {4}
+        column = {shot.at(x, y) for y in range(432, 443)}
+        if not column <= allowed:
+            problems.append('band under the graph at x=%d, zoom %d: colours %s' % (
+                x, zoom, sorted(column)))
+            break
+    return problems
+
+
+def check_labels_across(pairs, check_scale_labels):
+    """Shots given as ZOOM:PATH, each checked by check_scale_labels(shot,
+    zoom, glyphs); a character must look the same in all, and two characters
+    must not look alike."""
+    glyphs = {}
+    problems = []
+    for pair in pairs:
+        zoom, path = pair.split(':', 1)
+        problems += check_scale_labels(read_shot(path), int(zoom), glyphs)
+    pictures = list(glyphs.values())
+    if len(set(pictures)) != len(pictures):
+        problems.append('different characters drawn alike: %s' % sorted(glyphs))
+    return problems
