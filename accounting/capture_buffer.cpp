@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "accounting/time_base.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "accounting/protocol_class.h"
 #include "accounting/size_class.h"
-#include "platform/regs.h"
+#include "platform/pc/regs.h"
 
 // Counters are unsigned 32-bit and wrap. The receiver is their only writer
 // during a measurement; the foreground reads each one whole.

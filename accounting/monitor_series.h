@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 constexpr uint32_t kMonitorSeriesLength = 32767;
 constexpr uint32_t kMonitorSeriesBlockSize = 65535;

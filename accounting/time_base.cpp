@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/interrupts.h"
-#include "platform/ports.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/ports.h"
 
 namespace {
 

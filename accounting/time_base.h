@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/regs.h"
+#include "platform/pc/regs.h"
 
 // Mode 2 selects 1024 ticks per second (rate code 6), any other value 2 ticks
 // per second (rate code 15). Takes effect at the next StartTimeBase.

@@ -13,7 +13,7 @@
 #include "analysis/analysis_screen.h"
 #include "files/node_names.h"
 #include "pktdrv/packet_driver.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/key_bar.h"

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "shell/run_settings.h"
 

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "accounting/capture_buffer.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/keyboard.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/keyboard.h"
+#include "platform/video/surface.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/keys.h"

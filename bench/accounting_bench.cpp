@@ -10,7 +10,7 @@
 
 #include "accounting/capture_buffer.h"
 #include "accounting/frame_accounting.h"
-#include "platform/regs.h"
+#include "platform/pc/regs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/display.h"
-#include "platform/speaker.h"
+#include "platform/display/display.h"
+#include "platform/dos/speaker.h"
 
 static void BM_DelayMs(benchmark::State& state) {
   std::string error;

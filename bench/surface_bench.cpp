@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/cell_blocks.h"
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/display/cell_blocks.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 
 namespace {
 

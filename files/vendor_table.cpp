@@ -7,7 +7,7 @@
 
 #include "files/address_parse.h"
 #include "files/config_line.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/message_box.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "accounting/time_base.h"
 #include "monitor/monitor_screen.h"
 #include "monitor/monitor_values.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/key_bar.h"

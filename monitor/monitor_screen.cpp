@@ -1,7 +1,7 @@
 // The monitor screen: panels, labels, scale labels and the graph lines.
 #include "monitor/monitor_screen.h"
 
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/colours.h"
 #include "shell/run_settings.h"

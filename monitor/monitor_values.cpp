@@ -2,7 +2,7 @@
 // new value covers the old one.
 #include "monitor/monitor_values.h"
 
-#include "platform/console.h"
+#include "platform/video/console.h"
 
 namespace {
 // The counters are unsigned 32 bits and printed unsigned, so a total past

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 // Cells of the values (column, row).
 constexpr int kStartTimeColumn = 70, kStartTimeRow = 4;

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "pktdrv/packet_driver.h"
-#include "platform/interrupts.h"
+#include "platform/pc/interrupts.h"
 
 namespace {
 // Packet driver function numbers (AH).

@@ -1,6 +1,6 @@
 // Finding the resident packet driver by its signature.
 #include "pktdrv/packet_driver.h"
-#include "platform/interrupts.h"
+#include "platform/pc/interrupts.h"
 
 namespace {
 constexpr uint8_t kFirstVector = 0x60;

@@ -1,7 +1,7 @@
 // The beep through the PC speaker.
 #include "screen/beep.h"
 
-#include "platform/speaker.h"
+#include "platform/dos/speaker.h"
 
 void Beep(int16_t n) {
   SpeakerOn(880);

@@ -1,5 +1,5 @@
 // The 3-D frame, the footed frame and the separator rule.
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 #include "screen/colours.h"
 #include "screen/panel.h"
 

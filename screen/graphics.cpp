@@ -1,9 +1,9 @@
 // Graphics start-up and shut-down with the message-box save area.
 #include "screen/graphics.h"
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/dos/dos.h"
+#include "platform/video/surface.h"
 
 namespace {
 void* save_area = nullptr;

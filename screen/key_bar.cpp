@@ -1,7 +1,7 @@
 // The function-key bar: eight boxes, a wider gap between F4 and F5.
 #include "screen/key_bar.h"
 
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 #include "screen/colours.h"
 
 int KeyBoxLeft(int i) { return (i < 4 ? 10 : 30) + 75 * i; }

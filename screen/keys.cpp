@@ -1,7 +1,7 @@
 // The keyboard poll that every screen's loop makes, one byte a pass.
 #include "screen/keys.h"
 
-#include "platform/keyboard.h"
+#include "platform/dos/keyboard.h"
 
 uint8_t PollKey() { return KeyWaiting() ? ReadKey() : kNoKey; }
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/dos/keyboard.h"
+#include "platform/video/surface.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/graphics.h"

@@ -1,5 +1,5 @@
 // The system's palette: nine colour registers on the VGA's 0-63 scale.
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 #include "screen/graphics.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Cell panels and pixel panels: frame, title bar, interior; erasing.
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 #include "screen/colours.h"
 #include "screen/panel.h"
 

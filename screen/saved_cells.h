@@ -2,7 +2,7 @@
 // cells wholly inside its rectangle; the ones it only partly covered are
 // kept here and written again when the window closes.
 #pragma once
-#include "platform/console.h"
+#include "platform/video/console.h"
 
 // Room for the cells that the largest window touches (the frame dump's).
 constexpr int kMaxSavedColumns = 56;

@@ -1,7 +1,7 @@
 // The title screen: background and the title strip at the top.
 #include <cstdio>
 
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 #include "screen/colours.h"
 #include "screen/graphics.h"
 

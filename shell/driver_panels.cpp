@@ -2,7 +2,7 @@
 #include "shell/driver_panels.h"
 
 #include "pktdrv/packet_driver.h"
-#include "platform/console.h"
+#include "platform/video/console.h"
 #include "screen/catalogue.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "accounting/frame_accounting.h"
 #include "pktdrv/packet_driver.h"
-#include "platform/console.h"
+#include "platform/video/console.h"
 
 void OpenPacketDriver() {
   ResetAccounting();

@@ -3,7 +3,7 @@
 
 #include "accounting/time_base.h"
 #include "pktdrv/packet_driver.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/graphics.h"
 
 void BreakHandler() {

@@ -7,7 +7,7 @@
 #include "files/vendor_table.h"
 #include "monitor/monitor_mode.h"
 #include "pktdrv/packet_driver.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/graphics.h"

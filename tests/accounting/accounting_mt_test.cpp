@@ -10,10 +10,10 @@
 #include "accounting/frame_accounting.h"
 #include "accounting/node_table.h"
 #include "accounting/time_base.h"
-#include "platform/clock_model.h"
-#include "platform/interrupt_gate.h"
-#include "platform/interrupts.h"
-#include "platform/ports.h"
+#include "platform/pc/clock_model.h"
+#include "platform/pc/interrupt_gate.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/ports.h"
 #include "test_frames.h"
 
 namespace {

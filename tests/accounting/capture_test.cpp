@@ -7,9 +7,9 @@
 #include "accounting/mac_slots.h"
 #include "accounting/node_table.h"
 #include "accounting/time_base.h"
-#include "platform/clock_model.h"
-#include "platform/host_machine.h"
-#include "platform/interrupts.h"
+#include "platform/pc/clock_model.h"
+#include "platform/host/host_machine.h"
+#include "platform/pc/interrupts.h"
 #include "test_frames.h"
 
 namespace {

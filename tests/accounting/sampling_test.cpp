@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "accounting/monitor_series.h"
-#include "platform/dos.h"
-#include "platform/host_machine.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_machine.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "accounting/frame_accounting.h"
-#include "platform/regs.h"
+#include "platform/pc/regs.h"
 
 // A 64-byte frame (or `length`) from `source` to `destination` with bytes
 // 12.. as given.

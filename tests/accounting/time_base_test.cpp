@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/clock_model.h"
-#include "platform/interrupts.h"
-#include "platform/ports.h"
+#include "platform/pc/clock_model.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/ports.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "shell/run_settings.h"
 #include "tests/analysis/screen_reading.h"

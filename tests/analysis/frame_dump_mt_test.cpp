@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "analysis/frame_dump.h"
-#include "platform/console.h"
-#include "platform/host_keys.h"
-#include "platform/keyboard.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/dos/host_keys.h"
+#include "platform/dos/keyboard.h"
+#include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "screen/keys.h"
 #include "tests/analysis/screen_reading.h"

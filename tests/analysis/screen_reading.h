@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 
 // Bytes of `count` cells from (column, row): console text as written, graphics
 // text as noted, "_" for a cell that holds nothing.

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "accounting/monitor_series.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/host_keys.h"
-#include "platform/keyboard.h"
-#include "platform/sjis.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/host_keys.h"
+#include "platform/dos/keyboard.h"
+#include "platform/video/sjis.h"
+#include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "tests/files/scratch_dir.h"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "shell/run_settings.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/speaker_log.h"
+#include "platform/dos/speaker_log.h"
 
 namespace {
 TEST(Beep, LengthsAndClick) {

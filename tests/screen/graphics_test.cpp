@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/host_machine.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/dos/dos.h"
+#include "platform/host/host_machine.h"
+#include "platform/video/surface.h"
 #include "tests/support/screen_check.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "tests/support/screen_check.h"
 

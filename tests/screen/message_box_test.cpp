@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host_keys.h"
-#include "platform/keyboard.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/dos/host_keys.h"
+#include "platform/dos/keyboard.h"
+#include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/graphics.h"
 #include "tests/support/screen_check.h"

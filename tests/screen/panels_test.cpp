@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/surface.h"
+#include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/panel.h"
 #include "tests/support/screen_check.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "pktdrv/packet_driver.h"
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 #include "tests/support/screen_check.h"
 
 namespace {

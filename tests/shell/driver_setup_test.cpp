@@ -7,10 +7,10 @@
 #include <string>
 
 #include "pktdrv/packet_driver.h"
-#include "platform/console.h"
-#include "platform/interrupts.h"
-#include "platform/surface.h"
-#include "platform/test_driver.h"
+#include "platform/video/console.h"
+#include "platform/pc/interrupts.h"
+#include "platform/video/surface.h"
+#include "platform/net/test_driver.h"
 
 namespace {
 class DriverSetup : public ::testing::Test {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/host_driver.h"
-#include "platform/interrupts.h"
-#include "platform/regs.h"
+#include "platform/net/host_driver.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/regs.h"
 
 inline Regs CallDriver(uint8_t vector, uint8_t function, Regs regs) {
   regs.ah = function;

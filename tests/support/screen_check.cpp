@@ -1,8 +1,8 @@
 // Reading the screen back for tests.
 #include "tests/support/screen_check.h"
 
-#include "platform/console.h"
-#include "platform/surface.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 
 void StartTestScreen(int colour) {
   ResetSurface();

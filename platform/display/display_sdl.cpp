@@ -1,0 +1,303 @@
+// The SDL2 window: the framebuffer through the palette into a streaming
+// texture, scaled by a whole factor (2 unless TORMA_SCALE says otherwise),
+// and the keyboard turned into the bytes a PC keyboard gives the system.
+//
+// Settings for tests: TORMA_KEY_LOG=path appends every key the window hands
+// on, one line each ("00 3b", "0d", "break"); TORMA_WINDOW_SHOT=path writes
+// what the window shows after every present, as PNG.
+#include <SDL.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/display/display.h"
+#include "platform/dos/host_keys.h"
+#include "platform/video/surface.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "ＴＯＲＭＡ for DOS/V";
+constexpr int kDefaultScale = 2;
+constexpr int kMaxScale = 8;
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+int g_scale = kDefaultScale;
+FILE* g_key_log = nullptr;
+const char* g_shot_path = nullptr;
+std::vector<uint8_t> g_shot_pixels;
+
+int ScaleSetting() {
+  const char* text = std::getenv("TORMA_SCALE");
+  if (text == nullptr || text[0] == '\0') return kDefaultScale;
+  char* end = nullptr;
+  long scale = std::strtol(text, &end, 10);
+  if (*end != '\0' || scale < 1 || scale > kMaxScale) return kDefaultScale;
+  return static_cast<int>(scale);
+}
+
+void LogKey(const char* text) {
+  if (g_key_log == nullptr) return;
+  std::fprintf(g_key_log, "%s\n", text);
+  std::fflush(g_key_log);
+}
+
+void SendByte(uint8_t byte) {
+  PushKeyByte(byte);
+  char line[8];
+  std::snprintf(line, sizeof line, "%02x", byte);
+  LogKey(line);
+}
+
+void SendFunctionKey(uint8_t scan) {
+  PushFunctionKey(scan);
+  char line[8];
+  std::snprintf(line, sizeof line, "00 %02x", scan);
+  LogKey(line);
+}
+
+void SendBreak() {
+  RaiseBreak();
+  LogKey("break");
+}
+
+// Scan codes of the keys that arrive as 0 and a second byte.
+int ExtendedScan(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_F1:
+      return 0x3B;
+    case SDLK_F2:
+      return 0x3C;
+    case SDLK_F3:
+      return 0x3D;
+    case SDLK_F4:
+      return 0x3E;
+    case SDLK_F5:
+      return 0x3F;
+    case SDLK_F6:
+      return 0x40;
+    case SDLK_F7:
+      return 0x41;
+    case SDLK_F8:
+      return 0x42;
+    case SDLK_UP:
+      return 0x48;
+    case SDLK_DOWN:
+      return 0x50;
+    case SDLK_PAGEUP:
+      return 0x49;
+    case SDLK_PAGEDOWN:
+      return 0x51;
+    case SDLK_LEFT:
+      return 0x4B;
+    case SDLK_RIGHT:
+      return 0x4D;
+    default:
+      return -1;
+  }
+}
+
+// Keys that give one control byte; printable characters come as text input.
+int ControlByte(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return 0x0D;
+    case SDLK_ESCAPE:
+      return 0x1B;
+    case SDLK_BACKSPACE:
+      return 0x08;
+    default:
+      return -1;
+  }
+}
+
+void TakeKey(const SDL_KeyboardEvent& event) {
+  SDL_Keycode key = event.keysym.sym;
+  bool ctrl = (event.keysym.mod & KMOD_CTRL) != 0;
+  if (ctrl && (key == SDLK_c || event.keysym.scancode == SDL_SCANCODE_PAUSE)) {
+    if (!event.repeat) SendBreak();
+    return;
+  }
+  int scan = ExtendedScan(key);
+  if (scan >= 0) {
+    SendFunctionKey(static_cast<uint8_t>(scan));
+    return;
+  }
+  int byte = ControlByte(key);
+  if (byte >= 0) SendByte(static_cast<uint8_t>(byte));
+}
+
+void TakeText(const char* text) {
+  if (SDL_GetModState() & KMOD_CTRL) return;  // Ctrl+letter is a command, not text
+  for (const char* p = text; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x7F) SendByte(c);
+  }
+}
+
+int WriteWindowShot(const char* path) {
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(g_renderer, &width, &height) != 0) return -1;
+  g_shot_pixels.resize(static_cast<size_t>(width) * height * 3);
+  if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_RGB24, g_shot_pixels.data(),
+                           width * 3) != 0) {
+    return -1;
+  }
+  // Written beside and renamed, so a reader never sees half a picture.
+  std::string temporary = std::string(path) + ".part";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return -1;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    return -1;
+  }
+  png_init_io(png, file);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, g_shot_pixels.data() + static_cast<size_t>(y) * width * 3);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) return -1;
+  return std::rename(temporary.c_str(), path) == 0 ? 0 : -1;
+}
+
+void CloseSdl() {
+  if (g_texture) SDL_DestroyTexture(g_texture);
+  if (g_renderer) SDL_DestroyRenderer(g_renderer);
+  if (g_window) SDL_DestroyWindow(g_window);
+  g_texture = nullptr;
+  g_renderer = nullptr;
+  g_window = nullptr;
+  if (g_key_log) std::fclose(g_key_log);
+  g_key_log = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // and SDL's own helpers
+}
+
+void PresentSdl() {
+  if (g_texture == nullptr) return;
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) {
+    uint8_t rgb[3];
+    IndexColour(i, rgb);
+    colours[i] = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(g_texture, nullptr, &pixels, &pitch) != 0) return;
+  const uint8_t* source = Framebuffer();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+    const uint8_t* indices = source + y * kScreenWidth;
+    for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[indices[x] & 15];
+  }
+  SDL_UnlockTexture(g_texture);
+  SDL_RenderClear(g_renderer);
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  if (g_shot_path != nullptr) WriteWindowShot(g_shot_path);
+  SDL_RenderPresent(g_renderer);
+}
+
+void PumpSdl() {
+  bool closing = false;
+  bool exposed = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        closing = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closing = true;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_RESTORED) {
+          exposed = true;
+        }
+        break;
+      case SDL_KEYDOWN:
+        TakeKey(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        TakeText(event.text.text);
+        break;
+      default:
+        break;
+    }
+  }
+  if (closing) SendBreak();  // closing the window is Ctrl-Break
+  if (exposed && !closing) PresentSdl();
+}
+
+// Where no window system answers, SDL falls back to drivers that show nothing
+// (offscreen, dummy) or take over the console (KMSDRM): the run would go on
+// unseen and deaf. The window is only for the window systems that the
+// environment names (SDL_VIDEODRIVER, when set, still decides).
+void AskForWindowSystems() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string drivers;
+  if (x11 != nullptr && x11[0] != '\0') drivers = "x11";
+  if (wayland != nullptr && wayland[0] != '\0') drivers += drivers.empty() ? "wayland" : ",wayland";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.empty() ? "x11" : drivers.c_str());
+}
+
+int OpenSdl(std::string& error) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT belongs to the host
+  AskForWindowSystems();
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return -1;
+  }
+  g_scale = ScaleSetting();
+  g_window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kScreenWidth * g_scale, kScreenHeight * g_scale, SDL_WINDOW_SHOWN);
+  if (g_window != nullptr) {
+    g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (g_renderer != nullptr) {
+    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kScreenWidth, kScreenHeight);
+  }
+  if (g_texture == nullptr) {
+    error = std::string("cannot open the window: ") + SDL_GetError();
+    CloseSdl();
+    return -1;
+  }
+  SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+  SDL_RaiseWindow(g_window);
+  SDL_SetWindowInputFocus(g_window);
+  SDL_StartTextInput();
+  const char* log_path = std::getenv("TORMA_KEY_LOG");
+  if (log_path != nullptr && log_path[0] != '\0') g_key_log = std::fopen(log_path, "a");
+  const char* shot = std::getenv("TORMA_WINDOW_SHOT");
+  g_shot_path = (shot != nullptr && shot[0] != '\0') ? shot : nullptr;
+  return 0;
+}
+
+}  // namespace
+
+const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, nullptr};
+
+bool SdlVideoStarts() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  AskForWindowSystems();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}

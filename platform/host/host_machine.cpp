@@ -1,0 +1,23 @@
+// Start and stop of the host machine around the system.
+#include "platform/host/host_machine.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "platform/pc/clock_model.h"
+#include "platform/display/display.h"
+#include "platform/net/host_driver.h"
+#include "platform/dos/host_keys.h"
+
+namespace {
+std::atomic<bool> shut_down{false};
+}
+
+void ShutdownHost() {
+  if (shut_down.exchange(true)) return;
+  RemoveHostDriver();
+  ResetClockModel();
+  CloseDisplay();
+  std::fflush(stdout);
+}

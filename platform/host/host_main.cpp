@@ -1,0 +1,72 @@
+// Host entry point: takes the host options, sets up the machine (display,
+// packet driver, keyboard script, clock) and runs the system.
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "platform/display/display.h"
+#include "platform/dos/dos.h"
+#include "platform/net/host_driver.h"
+#include "platform/dos/host_keys.h"
+#include "platform/host/host_machine.h"
+#include "platform/host/host_options.h"
+#include "platform/dos/wall_clock.h"
+
+namespace {
+void OnBreakSignal(int) { RaiseBreak(); }
+
+constexpr const char* kVersionText = "torma 0.54 (host machine for Linux)\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "");
+  HostOptions options;
+  std::string error;
+  if (ParseHostOptions(argc, argv, options, error) != 0) {
+    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    PrintUsage(stderr);
+    return 255;
+  }
+  if (options.help) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs(kVersionText, stdout);
+    return 0;
+  }
+  SetCurrentHostOptions(options);
+  if (options.has_memory_limit) SetMemoryLimit(options.memory_limit);
+  if (options.has_clock) SetWallClockStart(options.clock_epoch);
+
+  // Ctrl-C and Ctrl-Break reach the system as DOS's break, at its next poll.
+  std::signal(SIGINT, OnBreakSignal);
+  std::signal(SIGTERM, OnBreakSignal);
+  std::signal(SIGHUP, OnBreakSignal);
+
+  std::string display = options.display;
+  if (display.empty()) display = WindowSystemReachable() ? "sdl" : "terminal";
+  if (OpenDisplay(display, error) != 0) {
+    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    return 255;
+  }
+
+  if (options.has_keys && LoadKeyScript(options.keys, error) != 0) {
+    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    ShutdownHost();
+    return 255;
+  }
+
+  // A source that can't be opened leaves no driver resident; the system then
+  // says it found none. The reason goes to standard error first.
+  error.clear();
+  if (InstallHostDriver(options.driver, options.vector, error) != 0 && !error.empty())
+    std::fprintf(stderr, "torma: %s\n", error.c_str());
+
+  std::vector<char*> system_argv;
+  for (std::string& arg : options.system_args) system_argv.push_back(arg.data());
+  system_argv.push_back(nullptr);
+  int code = TormaMain(static_cast<int>(system_argv.size() - 1), system_argv.data());
+  ExitProgram(code);
+}

@@ -1,0 +1,199 @@
+// The host machine's command line: its own options come off first, the rest
+// (the program name, "/tt", "/dd" and anything else) go to the system.
+#include "platform/host/host_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos/key_script.h"
+
+namespace {
+HostOptions current;
+
+bool ParseVector(const std::string& text, int& out) {
+  if (text.size() < 3 || text.size() > 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+    return false;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str() + 2, &end, 16);
+  if (*end != '\0' || value < 0x20 || value > 0xFF) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+bool ParseClock(const std::string& text, int64_t& out) {
+  std::tm tm{};
+  int year, month, day, hour, minute, second;
+  char tail;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
+                  &second, &tail) != 6)
+    return false;
+  if (text.size() != 19 || year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 ||
+      day > 31 || hour > 23 || minute > 59 || second > 59)
+    return false;
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1) || tm.tm_mday != day) return false;
+  out = static_cast<int64_t>(t);
+  return true;
+}
+
+bool ParseBytes(const std::string& text, uint64_t& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (text[0] == '-' || end == text.c_str()) return false;
+  uint64_t scale = 1;
+  if (*end == 'k' || *end == 'K')
+    scale = 1024, ++end;
+  else if (*end == 'm' || *end == 'M')
+    scale = 1024 * 1024, ++end;
+  if (*end != '\0') return false;
+  out = value * scale;
+  return true;
+}
+
+bool ParseSpeed(const std::string& text, HostOptions& options) {
+  if (text == "lockstep") {
+    options.lockstep = true;
+    options.speed = text;
+    return true;
+  }
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(value > 0.0) || value > 1e6) return false;
+  options.lockstep = false;
+  options.speed = text;
+  options.speed_factor = value;
+  return true;
+}
+
+bool ValidSource(const std::string& text) {
+  if (text == "none" || text == "demo" || text == "test") return true;
+  if (text.rfind("file:", 0) == 0) return text.size() > 5;
+  if (text.rfind("live:", 0) == 0) return text.size() > 5;
+  return false;
+}
+}  // namespace
+
+int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+  options = HostOptions{};
+  bool waits_for_end = false;  // the key script has an eof
+  options.system_args.push_back(argc > 0 ? argv[0] : "torma");
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = "option " + arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
+    } else if (arg == "-i") {
+      if (!value(v)) return -1;
+      options.driver = "live:" + v;
+    } else if (arg == "-r") {
+      if (!value(v)) return -1;
+      options.driver = "file:" + v;
+    } else if (arg == "--driver") {
+      if (!value(v)) return -1;
+      if (!ValidSource(v)) {
+        error = "bad --driver value '" + v + "' (none, demo, file:PATH or live:IF)";
+        return -1;
+      }
+      options.driver = v;
+    } else if (arg == "--speed") {
+      if (!value(v)) return -1;
+      if (!ParseSpeed(v, options)) {
+        error = "bad --speed value '" + v + "' (a positive factor or lockstep)";
+        return -1;
+      }
+    } else if (arg == "--vector") {
+      if (!value(v)) return -1;
+      if (!ParseVector(v, options.vector)) {
+        error = "bad --vector value '" + v + "' (0x20 to 0xFF)";
+        return -1;
+      }
+    } else if (arg == "--display") {
+      if (!value(v)) return -1;
+      if (v != "sdl" && v != "terminal" && v != "none") {
+        error = "bad --display value '" + v + "' (sdl, terminal or none)";
+        return -1;
+      }
+      options.display = v;
+    } else if (arg == "--keys") {
+      if (!value(v)) return -1;
+      std::vector<ScriptItem> items;
+      std::string reason;
+      if (ParseKeyScript(v, items, reason) != 0) {
+        error = "bad --keys value: " + reason;
+        return -1;
+      }
+      waits_for_end = false;
+      for (const ScriptItem& item : items) waits_for_end |= item.kind == ScriptItemKind::kEof;
+      options.keys = v;
+      options.has_keys = true;
+    } else if (arg == "--clock") {
+      if (!value(v)) return -1;
+      if (!ParseClock(v, options.clock_epoch)) {
+        error = "bad --clock value '" + v + "' (YYYY-MM-DDThh:mm:ss)";
+        return -1;
+      }
+      options.has_clock = true;
+    } else if (arg == "--memory-limit") {
+      if (!value(v)) return -1;
+      // No limit is the default; a limit of nothing is no limit to take.
+      if (!ParseBytes(v, options.memory_limit) || options.memory_limit == 0) {
+        error = "bad --memory-limit value '" + v + "' (bytes, at least 1)";
+        return -1;
+      }
+      options.has_memory_limit = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      error = "unknown option " + arg;
+      return -1;
+    } else {
+      options.system_args.push_back(arg);
+    }
+  }
+  // Only a capture file comes to an end; an eof would wait for ever.
+  if (waits_for_end && options.driver.rfind("file:", 0) != 0) {
+    error = "bad --keys value: eof waits for a capture file to play out (-r FILE)";
+    return -1;
+  }
+  return 0;
+}
+
+void PrintUsage(FILE* out) {
+  std::fputs(
+      "usage: torma [host options] [/tt] [/dd]\n"
+      "  -i IF, --driver live:IF     capture on a network interface\n"
+      "  -r FILE, --driver file:FILE replay a pcap or pcapng capture\n"
+      "  --driver demo|none          built-in synthetic segment, or no packet driver\n"
+      "  --speed N|lockstep          replay pace (default 1)\n"
+      "  --vector 0xNN               interrupt of the packet driver (default 0x60)\n"
+      "  --display sdl|terminal|none window, terminal or headless\n"
+      "  --keys SCRIPT               F1..F8 Up Down Left Right PgUp PgDn Enter Esc 'text'\n"
+      "                              wait:N eof shot:FILE.png text:FILE break\n"
+      "  --clock YYYY-MM-DDThh:mm:ss date and time at start\n"
+      "  --memory-limit BYTES        memory for the program's blocks\n"
+      "  --help, --version\n"
+      "  /tt  Enter in the capture list opens the frame dump\n"
+      "  /dd  go on without a packet driver\n",
+      out);
+}
+
+const HostOptions& CurrentHostOptions() { return current; }
+void SetCurrentHostOptions(const HostOptions& options) { current = options; }

@@ -1,0 +1,430 @@
+// The resident host packet driver: its handler image at a vector, the
+// functions it answers, its handles and receive mode, its statistics, and the
+// thread that takes frames from the source and hands them to the receivers.
+#include "platform/net/host_driver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "platform/net/frame_source.h"
+#include "platform/pc/interrupt_gate.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/regs.h"
+#include "platform/net/test_driver.h"
+
+namespace {
+
+constexpr int kHandleCount = 8;
+constexpr int kTemplateMax = 8;
+constexpr uint16_t kHandleBase = 1;  // handle of slot 0
+constexpr uint32_t kMaxLength = 65535;
+constexpr int kBatchMax = 64;  // frames handed on in one interrupt
+
+struct HandleSlot {
+  bool in_use;
+  FarRoutine receiver;
+  uint16_t template_length;
+  uint8_t type_template[kTemplateMax];
+};
+
+// Written by the foreground with the receivers held off, read by the driver's
+// thread inside the gate: the gate orders them.
+struct DriverState {
+  const FrameSourceOps* source;
+  SourceIdentity identity;
+  HandleSlot handles[kHandleCount];
+  HostDriverStatistics counters;    // the driver's own
+  HostDriverStatistics statistics;  // the block get_statistics points at
+  uint8_t parameters[14];           // the block get_parameters points at
+};
+
+DriverState state;
+std::atomic<int> receive_mode{0};
+std::atomic<bool> stopping{false};
+std::atomic<uint32_t> change_count{0};  // mode changes and stop, for waits
+int applied_mode = -1;                  // driver thread: last mode given to the source
+std::thread driver_thread;
+bool resident = false;
+bool test_driver_resident = false;
+int resident_vector = -1;
+
+uint8_t image_bytes[12] = {0xEB, 0x10, 0x90, 'P', 'K', 'T', ' ', 'D', 'R', 'V', 'R', 0};
+
+void AnswerCall(Regs& regs);
+HandlerImage image = {image_bytes, sizeof image_bytes, AnswerCall};
+
+void Fail(Regs& regs, uint8_t code) {
+  regs.carry = true;
+  regs.dh = code;
+}
+
+void Succeed(Regs& regs) { regs.carry = false; }
+
+HandleSlot* FindHandle(uint16_t handle) {
+  int index = static_cast<int>(handle) - kHandleBase;
+  if (index < 0 || index >= kHandleCount || !state.handles[index].in_use) return nullptr;
+  return &state.handles[index];
+}
+
+void NotifyChange() {
+  change_count.fetch_add(1, std::memory_order_acq_rel);
+  change_count.notify_all();
+}
+
+void AccessType(Regs& regs) {
+  if (regs.al != 1) return Fail(regs, kNoClass);
+  if (regs.bx != 0xFFFF && regs.bx != state.identity.type) return Fail(regs, kNoType);
+  if (regs.dl != 0 && regs.dl != state.identity.number) return Fail(regs, kNoNumber);
+  if (regs.cx > kTemplateMax || (regs.cx > 0 && regs.ds_si == nullptr)) {
+    return Fail(regs, kBadType);
+  }
+  uint8_t wanted[kTemplateMax] = {};
+  if (regs.cx > 0) std::memcpy(wanted, regs.ds_si, regs.cx);
+  int free_slot = -1;
+  for (int i = 0; i < kHandleCount; ++i) {
+    const HandleSlot& slot = state.handles[i];
+    if (!slot.in_use) {
+      if (free_slot < 0) free_slot = i;
+      continue;
+    }
+    if (slot.template_length == regs.cx && std::memcmp(slot.type_template, wanted, regs.cx) == 0) {
+      return Fail(regs, kTypeInUse);
+    }
+  }
+  if (free_slot < 0) return Fail(regs, kNoSpace);
+  HandleSlot& slot = state.handles[free_slot];
+  slot.in_use = true;
+  slot.receiver = regs.far_code;
+  slot.template_length = regs.cx;
+  std::memcpy(slot.type_template, wanted, sizeof wanted);
+  regs.ax = static_cast<uint16_t>(kHandleBase + free_slot);
+  Succeed(regs);
+}
+
+void GetAddress(Regs& regs) {
+  if (FindHandle(regs.bx) == nullptr) return Fail(regs, kBadHandle);
+  if (regs.cx < 6 || regs.es_di == nullptr) return Fail(regs, kNoSpace);
+  std::memcpy(regs.es_di, state.identity.address, 6);
+  regs.cx = 6;
+  Succeed(regs);
+}
+
+void SetReceiveMode(Regs& regs) {
+  if (FindHandle(regs.bx) == nullptr) return Fail(regs, kBadHandle);
+  if (regs.cx > 6) return Fail(regs, kBadMode);
+  receive_mode.store(regs.cx, std::memory_order_release);
+  NotifyChange();
+  Succeed(regs);
+}
+
+void GetStatistics(Regs& regs) {
+  if (FindHandle(regs.bx) == nullptr) return Fail(regs, kBadHandle);
+  state.statistics = state.counters;
+  if (state.source->read_statistics != nullptr) state.source->read_statistics(state.statistics);
+  regs.ds_si = &state.statistics;
+  Succeed(regs);
+}
+
+void Dispatch(Regs& regs) {
+  switch (regs.ah) {
+    case 1:  // driver_info
+      regs.bx = state.identity.version;
+      regs.ch = 1;
+      regs.dx = state.identity.type;
+      regs.cl = state.identity.number;
+      regs.ds_si = const_cast<char*>(state.identity.name);
+      regs.al = state.identity.functionality;
+      return Succeed(regs);
+    case 2:
+      return AccessType(regs);
+    case 3:  // release_type
+      if (HandleSlot* slot = FindHandle(regs.bx)) {
+        *slot = HandleSlot{};
+        return Succeed(regs);
+      }
+      return Fail(regs, kBadHandle);
+    case 4:  // send_pkt
+      return Fail(regs, kCantSend);
+    case 5:  // terminate
+      return Fail(regs, kCantTerminate);
+    case 6:
+      return GetAddress(regs);
+    case 10:  // get_parameters
+      regs.es_di = state.parameters;
+      return Succeed(regs);
+    case 20:
+      return SetReceiveMode(regs);
+    case 21:  // get_rcv_mode
+      if (FindHandle(regs.bx) == nullptr) return Fail(regs, kBadHandle);
+      regs.ax = static_cast<uint16_t>(receive_mode.load(std::memory_order_acquire));
+      return Succeed(regs);
+    case 24:
+      return GetStatistics(regs);
+    default:
+      return Fail(regs, kBadCommand);
+  }
+}
+
+// The handler behind the vector. Like a driver that runs its functions with
+// interrupts off, it holds the receivers off while it works.
+void AnswerCall(Regs& regs) {
+  HoldOffInterruptLevel();
+  Dispatch(regs);
+  AllowInterruptLevel();
+}
+
+// Enters interrupt level for one frame, unless the driver is being removed
+// meanwhile (the foreground may hold interrupts off while it removes it).
+bool EnterForFrame() {
+  int spins = 0;
+  while (!TryEnterInterruptLevel()) {
+    if (stopping.load(std::memory_order_acquire)) return false;
+    if (++spins > 64) std::this_thread::yield();
+  }
+  return true;
+}
+
+uint8_t FrameByte(const SourceFrame& frame, uint32_t at) {
+  return at < frame.held ? frame.bytes[at] : 0;
+}
+
+bool ModeAccepts(int mode, const SourceFrame& frame) {
+  if (mode >= 6) return true;
+  if (mode < 2) return false;
+  bool to_station = true;
+  bool broadcast = true;
+  for (uint32_t i = 0; i < 6; ++i) {
+    uint8_t b = FrameByte(frame, i);
+    to_station = to_station && b == state.identity.address[i];
+    broadcast = broadcast && b == 0xFF;
+  }
+  if (to_station) return true;
+  if (mode == 2) return false;
+  if (broadcast) return true;
+  return mode == 5 && (FrameByte(frame, 0) & 1) != 0;
+}
+
+HandleSlot* MatchHandle(const SourceFrame& frame, uint16_t& handle) {
+  for (int i = 0; i < kHandleCount; ++i) {
+    HandleSlot& slot = state.handles[i];
+    if (!slot.in_use) continue;
+    bool match = true;
+    for (uint32_t k = 0; k < slot.template_length && match; ++k) {
+      match = FrameByte(frame, 12 + k) == slot.type_template[k];
+    }
+    if (match) {
+      handle = static_cast<uint16_t>(kHandleBase + i);
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+// One frame, inside the gate: count it and hand it to its receiver.
+void ReceiveFrame(const SourceFrame& frame, int mode) {
+  HostDriverStatistics& c = state.counters;
+  if (frame.receive_error) {
+    ++c.errors_in;
+    return;
+  }
+  if (!ModeAccepts(mode, frame)) return;
+  uint32_t length = std::min(frame.wire_length, kMaxLength);
+  ++c.packets_in;
+  c.bytes_in += length;
+  uint16_t handle = 0;
+  HandleSlot* slot = MatchHandle(frame, handle);
+  if (slot == nullptr || slot->receiver == nullptr) {
+    ++c.packets_lost;
+    return;
+  }
+  FarRoutine receiver = slot->receiver;
+  Regs first = ZeroRegs();
+  first.ax = 0;
+  first.bx = handle;
+  first.cx = static_cast<uint16_t>(length);
+  receiver(first);
+  if (first.es_di == nullptr) {
+    ++c.packets_lost;
+    return;
+  }
+  auto* buffer = static_cast<uint8_t*>(first.es_di);
+  uint32_t copied = std::min(frame.held, length);
+  if (copied > 0) std::memcpy(buffer, frame.bytes, copied);
+  if (copied < length) std::memset(buffer + copied, 0, length - copied);
+  Regs second = ZeroRegs();
+  second.ax = 1;
+  second.bx = handle;
+  second.cx = static_cast<uint16_t>(length);
+  second.ds_si = buffer;
+  receiver(second);
+}
+
+void RunDriver() {
+  const FrameSourceOps* source = state.source;
+  bool ended = false;
+  while (!stopping.load(std::memory_order_acquire)) {
+    uint32_t seen = change_count.load(std::memory_order_acquire);
+    int mode = receive_mode.load(std::memory_order_acquire);
+    if (mode != applied_mode) {
+      applied_mode = mode;
+      source->apply_mode(mode);
+      continue;
+    }
+    if (ended || mode < source->play_mode) {
+      change_count.wait(seen, std::memory_order_acquire);
+      continue;
+    }
+    SourceFrame frame;
+    int got = source->peek(frame, true);
+    if (got == 0) continue;
+    if (got < 0) {
+      ended = true;
+      continue;
+    }
+    if (!EnterForFrame()) break;
+    // A batch of frames in one interrupt, as a driver drains its ring: while
+    // the next frame is ready at once and the foreground doesn't want
+    // interrupts off. The mode is read inside: after set_rcv_mode has
+    // returned, no frame of the old mode follows.
+    for (int in_batch = 1;; ++in_batch) {
+      int now_mode = receive_mode.load(std::memory_order_acquire);
+      if (now_mode < source->play_mode) break;  // the frame stays the current one
+      ReceiveFrame(frame, now_mode);
+      source->consume();
+      if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
+          stopping.load(std::memory_order_relaxed)) {
+        break;
+      }
+      got = source->peek(frame, false);
+      if (got < 0) ended = true;
+      if (got != 1) break;
+    }
+    LeaveInterruptLevel();
+  }
+}
+
+const FrameSourceOps* FindSource(const std::string& spec, std::string& arg) {
+  static const FrameSourceOps* const kSources[] = {&kDemoSource, &kFileSource, &kLiveSource};
+  for (const FrameSourceOps* ops : kSources) {
+    std::string prefix = ops->prefix;
+    if (prefix.back() != ':' && spec == prefix) {
+      arg.clear();
+      return ops;
+    }
+    if (prefix.back() != ':') prefix += ':';
+    if (spec.rfind(prefix, 0) == 0) {
+      arg = spec.substr(prefix.size());
+      return ops;
+    }
+  }
+  return nullptr;
+}
+
+// A driver still resident when the program ends is stopped before the
+// records it uses go away.
+struct RemoveAtExit {
+  ~RemoveAtExit() { RemoveHostDriver(); }
+};
+
+int StartSource(const FrameSourceOps* source, const std::string& arg, int vector,
+                std::string& error) {
+  state = DriverState{};
+  state.source = source;
+  if (source->open(arg, state.identity, error) != 0) {
+    state = DriverState{};
+    return -1;
+  }
+  std::memcpy(state.parameters, state.identity.parameters, sizeof state.parameters);
+  receive_mode.store(0, std::memory_order_release);
+  stopping.store(false, std::memory_order_release);
+  applied_mode = -1;
+  driver_thread = std::thread(RunDriver);
+  SetVector(static_cast<uint8_t>(vector), &image);
+  resident_vector = vector;
+  resident = true;
+  return 0;
+}
+
+}  // namespace
+
+int InstallHostDriver(const std::string& spec, int vector, std::string& error) {
+  RemoveHostDriver();
+  if (spec == "none") return 1;
+  if (vector < 0x20 || vector > 0xFF) {
+    error = "packet driver vector " + std::to_string(vector) + " out of range (0x20 to 0xFF)";
+    return -1;
+  }
+  if (spec == "test") {
+    InstallTestDriver(static_cast<uint8_t>(vector));
+    test_driver_resident = true;
+    return 0;
+  }
+  if (spec.empty()) {
+    // As tcpdump does: the first interface that can be captured, else none.
+    std::string name;
+    if (FindCaptureInterface(name, error) != 0) return 1;
+    return StartSource(&kLiveSource, name, vector, error) == 0 ? 0 : 1;
+  }
+  std::string arg;
+  const FrameSourceOps* source = FindSource(spec, arg);
+  if (source == nullptr) {
+    error = "unknown packet source '" + spec + "' (none, demo, file:PATH or live:IF)";
+    return -1;
+  }
+  return StartSource(source, arg, vector, error);
+}
+
+void RemoveHostDriver() {
+  if (test_driver_resident) {
+    RemoveTestDriver();
+    test_driver_resident = false;
+  }
+  if (!resident) return;
+  stopping.store(true, std::memory_order_release);
+  NotifyChange();
+  if (driver_thread.joinable()) driver_thread.join();
+  if (GetVector(static_cast<uint8_t>(resident_vector)) == &image) {
+    SetVector(static_cast<uint8_t>(resident_vector), nullptr);
+  }
+  state.source->close();
+  state = DriverState{};
+  receive_mode.store(0, std::memory_order_release);
+  resident = false;
+  resident_vector = -1;
+}
+
+namespace {
+RemoveAtExit remove_at_exit;
+}
+
+bool HostDriverResident() { return resident || test_driver_resident; }
+
+bool SourcePlayedOut() {
+  return resident && state.source->played_out != nullptr && state.source->played_out();
+}
+
+bool DriverSleepUntil(std::chrono::steady_clock::time_point deadline) {
+  using namespace std::chrono;
+  for (;;) {
+    if (DriverStopping()) return false;
+    if (receive_mode.load(std::memory_order_acquire) != applied_mode) return false;
+    steady_clock::time_point now = steady_clock::now();
+    if (now >= deadline) return true;
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(deadline - now, milliseconds(10)));
+  }
+}
+
+bool DriverWaitUntil(std::chrono::steady_clock::time_point deadline, bool may_wait) {
+  static thread_local std::chrono::steady_clock::time_point last_reading;
+  if (deadline <= last_reading) return true;
+  last_reading = std::chrono::steady_clock::now();
+  if (deadline <= last_reading) return true;
+  if (!may_wait) return false;
+  return DriverSleepUntil(deadline);
+}
+
+bool DriverStopping() { return stopping.load(std::memory_order_acquire); }
+
+int DriverReceiveMode() { return receive_mode.load(std::memory_order_acquire); }

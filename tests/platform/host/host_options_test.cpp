@@ -1,0 +1,75 @@
+#include "platform/host/host_options.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <vector>
+
+namespace {
+int Parse(std::vector<const char*> args, HostOptions& options, std::string& error) {
+  args.insert(args.begin(), "torma");
+  return ParseHostOptions(static_cast<int>(args.size()), const_cast<char**>(args.data()), options,
+                          error);
+}
+}  // namespace
+
+TEST(HostOptions, HostOptionsComeOffAndTheRestGoesToTheSystem) {
+  HostOptions o;
+  std::string error;
+  ASSERT_EQ(0,
+            Parse({"/TT", "--keys", "F2 F1 eof", "-r", "x.pcap", "--speed", "lockstep", "--vector",
+                   "0x7f", "/dd", "-z", "--display", "none", "--memory-limit", "64k"},
+                  o, error))
+      << error;
+  EXPECT_EQ("file:x.pcap", o.driver);
+  EXPECT_TRUE(o.lockstep);
+  EXPECT_EQ(0x7F, o.vector);
+  EXPECT_EQ("none", o.display);
+  EXPECT_EQ(65536u, o.memory_limit);
+  EXPECT_EQ((std::vector<std::string>{"torma", "/TT", "/dd", "-z"}), o.system_args);
+}
+
+TEST(HostOptions, BadValuesAreUsageErrors) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--frobnicate"},
+      {"--vector", "0x1f"},
+      {"--vector", "0x100"},
+      {"--vector", "60"},
+      {"--clock", "2026-13-01T00:00:00"},
+      {"--clock", "2026-02-30T00:00:00"},
+      {"--clock", "2026-01-01 00:00:00"},
+      {"--keys", "F9"},
+      {"--keys", "wait:x"},
+      {"--keys", "'open"},
+      {"--speed", "0"},
+      {"--speed", "fast"},
+      {"--display", "x11"},
+      {"--driver", "eth0"},
+      {"--memory-limit", "-5"},
+      {"--memory-limit", "0"},  // not "no limit", which is the default
+      {"--keys", "F2 F1 eof"},  // only a capture file plays out
+      {"--driver", "demo", "--keys", "eof"},
+      {"-r"},
+  };
+  for (const auto& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_EQ(-1, Parse(c, o, error)) << c[0];
+    EXPECT_FALSE(error.empty()) << c[0];
+  }
+}
+
+TEST(HostOptions, ClockIsLocalTime) {
+  HostOptions o;
+  std::string error;
+  ASSERT_EQ(0, Parse({"--clock", "2026-12-20T08:15:30"}, o, error)) << error;
+  std::time_t t = static_cast<std::time_t>(o.clock_epoch);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  EXPECT_EQ(2026, tm.tm_year + 1900);
+  EXPECT_EQ(12, tm.tm_mon + 1);
+  EXPECT_EQ(20, tm.tm_mday);
+  EXPECT_EQ(8, tm.tm_hour);
+  EXPECT_EQ(15, tm.tm_min);
+  EXPECT_EQ(30, tm.tm_sec);
+}

@@ -1,0 +1,501 @@
+// The file source: captures replayed frame by frame, bad files refused,
+// play only in receive mode 6, pacing, and lockstep seconds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pc/clock_model.h"
+#include "platform/net/host_driver.h"
+#include "platform/host/host_options.h"
+#include "platform/pc/interrupts.h"
+#include "platform/dos/keyboard.h"
+#include "platform/pc/ports.h"
+#include "platform/pc/regs.h"
+#include "platform/dos/wall_clock.h"
+#include "tests/support/driver_client.h"
+
+namespace {
+
+constexpr uint8_t kVector = 0x60;
+
+std::string CapturePath(const char* name) {
+  if (const char* dir = std::getenv("TORMA_CAPTURES")) return std::string(dir) + "/" + name;
+  const char* source = std::getenv("TORMA_SOURCE_DIR");
+  return std::string(source != nullptr ? source : ".") + "/tests/captures/" + name;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string TempPath(const char* name) {
+  return ::testing::TempDir() + "torma_source_file_" + name;
+}
+
+// A record as the pcap file itself says, read here without libpcap.
+struct Record {
+  int64_t stamp_us;
+  uint32_t caplen;
+  uint32_t len;
+  std::vector<uint8_t> data;
+};
+
+uint32_t Read32(const uint8_t* p, bool swapped) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return swapped ? __builtin_bswap32(v) : v;
+}
+
+std::vector<Record> ReadPcap(const std::vector<uint8_t>& b) {
+  std::vector<Record> records;
+  if (b.size() < 24) return records;
+  uint32_t magic;
+  std::memcpy(&magic, b.data(), 4);
+  bool swapped = magic == 0xD4C3B2A1 || magic == 0x4D3CB2A1;
+  bool nano = magic == 0xA1B23C4D || magic == 0x4D3CB2A1;
+  size_t at = 24;
+  while (at + 16 <= b.size()) {
+    Record r;
+    uint32_t sec = Read32(&b[at], swapped);
+    uint32_t frac = Read32(&b[at + 4], swapped);
+    r.stamp_us = static_cast<int64_t>(sec) * 1000000 + (nano ? frac / 1000 : frac);
+    r.caplen = Read32(&b[at + 8], swapped);
+    r.len = Read32(&b[at + 12], swapped);
+    at += 16;
+    if (at + r.caplen > b.size()) break;
+    r.data.assign(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + r.caplen));
+    at += r.caplen;
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+// Little-endian pcap writer for made-up captures.
+struct PcapWriter {
+  std::vector<uint8_t> bytes;
+  void Put32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void Put16(uint16_t v) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(v >> 8));
+  }
+  explicit PcapWriter(uint32_t link = 1) {
+    Put32(0xA1B2C3D4);
+    Put16(2);
+    Put16(4);
+    Put32(0);
+    Put32(0);
+    Put32(65535);
+    Put32(link);
+  }
+  // A 60-byte frame whose byte 0x20 holds `tag`.
+  void Frame(int64_t stamp_us, uint8_t tag, uint32_t length = 60) {
+    Put32(static_cast<uint32_t>(stamp_us / 1000000));
+    Put32(static_cast<uint32_t>(stamp_us % 1000000));
+    Put32(length);
+    Put32(length);
+    for (uint32_t i = 0; i < length; ++i) bytes.push_back(i == 0x20 ? tag : 0x11);
+  }
+};
+
+// The receiver: keeps every frame in order.
+struct Seen {
+  std::atomic<uint32_t> frames{0};
+  std::atomic<uint32_t> overruns{0};
+  std::atomic<uint32_t> stop_after{0};  // sets mode 0 from the receiver after this many
+  uint16_t handle = 0;
+  uint16_t pending = 0;
+  std::vector<std::vector<uint8_t>> kept;
+  uint8_t buffer[65536 + 16];
+};
+Seen* seen = nullptr;
+
+void SetModeFromHere(uint16_t mode) {
+  Regs r = ZeroRegs();
+  r.ah = 20;
+  r.bx = seen->handle;
+  r.cx = mode;
+  CallInterrupt(kVector, r);
+}
+
+void Receiver(Regs& regs) {
+  if (regs.ax == 0) {
+    seen->pending = regs.cx;
+    std::memset(seen->buffer + regs.cx, 0x5A, 16);
+    regs.es_di = seen->buffer;
+    return;
+  }
+  for (int i = 0; i < 16; ++i) {
+    if (seen->buffer[regs.cx + i] != 0x5A) seen->overruns.fetch_add(1);
+  }
+  seen->kept.emplace_back(seen->buffer, seen->buffer + regs.cx);
+  uint32_t n = seen->frames.fetch_add(1) + 1;
+  // The receiver may call the driver: at interrupt level nothing waits.
+  if (n == seen->stop_after.load()) SetModeFromHere(0);
+}
+
+class FileSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seen = new Seen();
+    options_ = CurrentHostOptions();
+    SetOptions("1000000");
+  }
+  void TearDown() override {
+    RemoveHostDriver();
+    SetCurrentHostOptions(options_);
+    delete seen;
+    seen = nullptr;
+  }
+  void SetOptions(const char* speed) {
+    HostOptions o = options_;
+    o.lockstep = std::string(speed) == "lockstep";
+    o.speed = speed;
+    o.speed_factor = o.lockstep ? 1.0 : std::atof(speed);
+    SetCurrentHostOptions(o);
+  }
+  void Start(const std::string& path) {
+    std::string error;
+    ASSERT_EQ(0, InstallHostDriver("file:" + path, kVector, error)) << error;
+    ASSERT_TRUE(RegisterReceiver(kVector, Receiver, seen->handle));
+  }
+  void SetMode(uint16_t mode) { ASSERT_TRUE(SetDriverMode(kVector, seen->handle, mode)); }
+  HostDriverStatistics Statistics() {
+    HostDriverStatistics s;
+    ReadDriverStatistics(kVector, seen->handle, s);
+    return s;
+  }
+  // Waits for the file to play out (or for `frames` frames).
+  void WaitPlayed(uint32_t frames = 0xFFFFFFFF) {
+    for (int i = 0; i < 2000; ++i) {
+      if (seen->frames.load() >= frames) return;
+      if (frames == 0xFFFFFFFF && SourcePlayedOut()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the last frame's calls
+  }
+  HostOptions options_;
+};
+
+// Every sample capture, frame by frame: the wire length capped at 65535, the
+// bytes kept, zeros for what the capture left out, nothing past the length.
+TEST_F(FileSource, EveryCaptureFrameByFrame) {
+  const char* files[] = {"ipx.pcap",
+                         "llc.pcap",
+                         "802.1D_spanning_tree.pcap",
+                         "LLDP_and_CDP.pcap",
+                         "snap-arp.pcap",
+                         "snap-tcp.pcap",
+                         "wikipedia.pcap",
+                         "mpls-in-vlan.pcap",
+                         "ipv6_jumbogram_1.pcap",
+                         "aarp-heapoverflow-1.pcap"};
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    std::vector<Record> records = ReadPcap(ReadBytes(CapturePath(name)));
+    ASSERT_FALSE(records.empty());
+    delete seen;
+    seen = new Seen();
+    Start(CapturePath(name));
+    SetMode(6);
+    WaitPlayed();
+    ASSERT_TRUE(SourcePlayedOut());
+    ASSERT_EQ(records.size(), seen->frames.load());
+    uint32_t bytes = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+      const Record& r = records[i];
+      uint32_t length = std::min<uint32_t>(r.len, 65535);
+      bytes += length;
+      const std::vector<uint8_t>& got = seen->kept[i];
+      ASSERT_EQ(length, got.size()) << "frame " << i;
+      uint32_t held = std::min(r.caplen, length);
+      EXPECT_EQ(0, std::memcmp(got.data(), r.data.data(), held)) << "frame " << i;
+      for (uint32_t k = held; k < length; ++k) ASSERT_EQ(0, got[k]) << "frame " << i;
+    }
+    EXPECT_EQ(0u, seen->overruns.load());
+    HostDriverStatistics s = Statistics();
+    EXPECT_EQ(records.size(), s.packets_in);
+    EXPECT_EQ(bytes, s.bytes_in);
+    EXPECT_EQ(0u, s.errors_in);
+    RemoveHostDriver();
+  }
+}
+
+TEST_F(FileSource, BadFilesAreRefusedWithOneLine) {
+  std::vector<uint8_t> ipx = ReadBytes(CapturePath("ipx.pcap"));
+  PcapWriter raw_ip(101);
+  raw_ip.Frame(1000000, 1);
+  std::vector<uint8_t> bad_record(ipx.begin(), ipx.begin() + 24);
+  for (int i = 0; i < 8; ++i) bad_record.push_back(0);
+  for (uint8_t b : {0xFF, 0xFF, 0xFF, 0x7F, 0x40, 0, 0, 0})
+    bad_record.push_back(b);  // caplen 2 GiB
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool create;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing.pcap", {}, false, "No such file"},
+      {"text.pcap",
+       {'h', 'e', 'l', 'l', 'o', '\n', 0, 0, 0, 0, 0, 0, 0, 0,
+        0,   0,   0,   0,   0,   0,    0, 0, 0, 0, 0, 0, 0},
+       true,
+       "not a capture"},
+      {"short.pcap", std::vector<uint8_t>(ipx.begin(), ipx.begin() + 10), true, "not a capture"},
+      {"empty.pcap", {}, true, "not a capture"},
+      {"raw.pcap", raw_ip.bytes, true, "not Ethernet"},
+      {"badrecord.pcap", bad_record, true, "damaged"},
+  };
+  for (const Case& c : cases) {
+    std::string path = TempPath(c.name);
+    std::remove(path.c_str());
+    if (c.create) WriteBytes(path, c.bytes);
+    std::string error;
+    EXPECT_EQ(-1, InstallHostDriver("file:" + path, kVector, error)) << c.name;
+    EXPECT_FALSE(HostDriverResident());
+    EXPECT_EQ(nullptr, GetVector(kVector));
+    EXPECT_NE(std::string::npos, error.find(path)) << error;
+    EXPECT_NE(std::string::npos, error.find(c.says)) << error;
+    EXPECT_EQ(std::string::npos, error.find('\n')) << error;
+  }
+}
+
+TEST_F(FileSource, TruncatedLastRecordPlaysUpToTheDamage) {
+  std::vector<uint8_t> ipx = ReadBytes(CapturePath("ipx.pcap"));
+  std::vector<Record> records = ReadPcap(ipx);
+  ipx.resize(ipx.size() - 5);
+  std::string path = TempPath("truncated.pcap");
+  WriteBytes(path, ipx);
+  ::testing::internal::CaptureStderr();
+  Start(path);
+  SetMode(6);
+  WaitPlayed();
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(SourcePlayedOut());
+  EXPECT_EQ(records.size() - 1, seen->frames.load());
+  EXPECT_NE(std::string::npos, said.find(path)) << said;
+  EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+}
+
+TEST_F(FileSource, PcapngPlaysLikePcap) {
+  // Section header, an Ethernet interface, three enhanced packet blocks.
+  std::vector<uint8_t> b;
+  auto put32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put32(0x0A0D0D0A);
+  put32(28);
+  put32(0x1A2B3C4D);
+  put32(0x00000001);  // version 1.0
+  put32(0xFFFFFFFF);
+  put32(0xFFFFFFFF);
+  put32(28);
+  put32(1);  // interface description
+  put32(20);
+  put32(1);  // LINKTYPE_ETHERNET, reserved 0
+  put32(65535);
+  put32(20);
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint32_t length = 60 + i * 4;
+    put32(6);
+    put32(32 + length);
+    put32(0);
+    put32(0);
+    put32(1000000 * (i + 1));  // microseconds
+    put32(length);
+    put32(length);
+    for (uint32_t k = 0; k < length; ++k) b.push_back(static_cast<uint8_t>(i * 16 + k));
+    put32(32 + length);
+  }
+  std::string path = TempPath("three.pcapng");
+  WriteBytes(path, b);
+  Start(path);
+  SetMode(6);
+  WaitPlayed();
+  ASSERT_EQ(3u, seen->frames.load());
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(60 + i * 4, seen->kept[i].size());
+    EXPECT_EQ(i * 16 + 5, seen->kept[i][5]);
+  }
+}
+
+// pcap seconds are unsigned 32-bit: a capture from 2038 on keeps its date.
+TEST_F(FileSource, StampsFrom2038OnAreNotWrapped) {
+  for (int64_t stamp_us : {int64_t{2147483648} * 1000000, int64_t{2214131696} * 1000000 + 5}) {
+    PcapWriter w;
+    w.Frame(stamp_us, 0);
+    std::string path = TempPath("2040.pcap");
+    WriteBytes(path, w.bytes);
+    SetOptions("lockstep");
+    Start(path);
+    EXPECT_EQ(stamp_us, WallClockMicroseconds());
+    RemoveHostDriver();
+  }
+}
+
+TEST_F(FileSource, PlaysOnlyInModeSixAndResumes) {
+  std::vector<Record> records = ReadPcap(ReadBytes(CapturePath("wikipedia.pcap")));
+  seen->stop_after = 50;
+  Start(CapturePath("wikipedia.pcap"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(0u, seen->frames.load());  // mode 0 from the start
+  SetMode(6);
+  WaitPlayed(50);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(50u, seen->frames.load());
+  EXPECT_FALSE(SourcePlayedOut());
+  SetMode(6);
+  WaitPlayed();
+  ASSERT_EQ(records.size(), seen->frames.load());
+  for (size_t i = 0; i < records.size(); ++i) {
+    ASSERT_EQ(0, std::memcmp(seen->kept[i].data(), records[i].data.data(),
+                             std::min<size_t>(records[i].caplen, seen->kept[i].size())))
+        << i;
+  }
+}
+
+TEST_F(FileSource, PacedByTimestampsAtTheSpeedFactor) {
+  PcapWriter w;
+  w.Frame(5000000, 1);
+  w.Frame(5400000, 2);  // 0.4 s later: 0.2 s at speed 2
+  std::string path = TempPath("paced.pcap");
+  WriteBytes(path, w.bytes);
+  SetOptions("2");
+  Start(path);
+  SetMode(6);
+  auto start = std::chrono::steady_clock::now();
+  WaitPlayed(1);
+  EXPECT_EQ(1u, seen->frames.load());
+  WaitPlayed(2);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(2u, seen->frames.load());
+  EXPECT_GE(took, std::chrono::milliseconds(190));  // never early
+  EXPECT_TRUE(SourcePlayedOut());
+}
+
+// Lockstep: a foreground that counts the frames of each second between its
+// polls, as a measurement loop does.
+std::atomic<uint32_t> ticks{0};
+std::atomic<uint32_t> pending_seconds{0};
+
+void TickHandler(Regs&) {
+  OutByte(0x70, 0x0C);
+  InByte(0x71);
+  if (ticks.fetch_add(1) % 2 == 1) pending_seconds.fetch_add(1);
+  OutByte(0xA0, 0x20);
+  OutByte(0x20, 0x20);
+}
+const uint8_t kIret[] = {0xCF};
+const HandlerImage kTickImage = {kIret, 1, TickHandler};
+
+TEST_F(FileSource, LockstepSecondsAreTheCapturesSeconds) {
+  // Seconds counted from the first frame at 100.25 s: [100.25, 101.25) holds
+  // three frames, the one exactly at 101.25 opens the second second, then a
+  // quiet second, then two frames.
+  const int64_t t0 = 100250000;
+  const int64_t stamps[] = {t0,           t0 + 400000,  t0 + 999999, t0 + 1000000,
+                            t0 + 1500000, t0 + 3000001, t0 + 3999999};
+  const uint32_t expected[] = {3, 2, 0, 2};
+  PcapWriter w;
+  for (int64_t s : stamps) w.Frame(s, 0);
+  std::string path = TempPath("lockstep.pcap");
+  WriteBytes(path, w.bytes);
+
+  ResetClockModel();
+  SetVector(0x70, &kTickImage);
+  ticks = 0;
+  pending_seconds = 0;
+  SetOptions("lockstep");
+  Start(path);
+  EXPECT_TRUE(VirtualClockDriveInUse());
+  EXPECT_EQ(t0, WallClockMicroseconds());  // DOS time is the capture's from the start
+  // The time base: 2 Hz periodic interrupt, then receive mode 6.
+  OutByte(0x70, 0x0A);
+  OutByte(0x71, 0x2F);
+  OutByte(0x70, 0x0B);
+  OutByte(0x71, 0x42);
+  uint64_t virtual_start = VirtualClockNanoseconds();
+  SetMode(6);
+  std::vector<uint32_t> per_second;
+  uint32_t counted = 0;
+  // The measurement loop: one poll and at most one second a pass, until the
+  // file has played out.
+  for (int pass = 0; pass < 2000000 && !SourcePlayedOut(); ++pass) {
+    KeyWaiting();
+    if (pending_seconds.load() > 0) {
+      pending_seconds.fetch_sub(1);
+      uint32_t now = seen->frames.load();
+      per_second.push_back(now - counted);
+      counted = now;
+    }
+  }
+  WaitPlayed();
+  per_second.push_back(seen->frames.load() - counted);  // the last, never completed
+  ASSERT_EQ(4u, per_second.size());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[i], per_second[i]) << "second " << i;
+  // Time stops at the last frame.
+  EXPECT_EQ(virtual_start + (stamps[6] - t0) * 1000, VirtualClockNanoseconds());
+  EXPECT_EQ(stamps[6], WallClockMicroseconds());
+  RemoveHostDriver();
+  SetVector(0x70, nullptr);
+  ResetClockModel();
+}
+
+// Lockstep, play stopped while the source waits for the step of a second:
+// the DOS clock stands at the next frame's time, where play goes on, not
+// where the stop happened to find it.
+TEST_F(FileSource, LockstepClockStandsAtTheNextFrameWhilePlayStops) {
+  const int64_t t0 = 500000000;
+  PcapWriter w;
+  w.Frame(t0, 0);
+  w.Frame(t0 + 500000, 0);
+  w.Frame(t0 + 10000000, 0);  // after nine silent seconds
+  std::string path = TempPath("paused.pcap");
+  WriteBytes(path, w.bytes);
+  ResetClockModel();
+  SetVector(0x70, &kTickImage);
+  ticks = 0;
+  pending_seconds = 0;
+  SetOptions("lockstep");
+  Start(path);
+  OutByte(0x70, 0x0A);
+  OutByte(0x71, 0x2F);
+  OutByte(0x70, 0x0B);
+  OutByte(0x71, 0x42);
+  SetMode(6);
+  // No keyboard poll: the source stops at the first whole second.
+  for (int i = 0; i < 2000 && pending_seconds.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(1u, pending_seconds.load());
+  SetMode(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(2u, seen->frames.load());
+  EXPECT_EQ(t0 + 10000000, WallClockMicroseconds());
+  // Play goes on with that frame at once.
+  SetMode(6);
+  WaitPlayed();
+  EXPECT_EQ(3u, seen->frames.load());
+  RemoveHostDriver();
+  SetVector(0x70, nullptr);
+  ResetClockModel();
+}
+
+}  // namespace

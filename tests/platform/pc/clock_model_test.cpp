@@ -1,0 +1,249 @@
+// The CMOS clock and interrupt controller models under the virtual drive.
+#include "platform/pc/clock_model.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/pc/interrupts.h"
+#include "platform/pc/ports.h"
+
+namespace {
+
+constexpr uint64_t kSecond = 1000000000;
+
+std::atomic<int> handler_calls{0};
+bool read_c = true;
+bool send_eoi = true;
+
+// A handler in the BIOS's manner: acknowledge the clock, then both controllers.
+void CountingHandler(Regs&) {
+  handler_calls.fetch_add(1);
+  if (read_c) {
+    OutByte(0x70, 0x0C);
+    InByte(0x71);
+  }
+  if (send_eoi) {
+    OutByte(0xA0, 0x20);
+    OutByte(0x20, 0x20);
+  }
+}
+
+const uint8_t kCode[] = {0xCF};
+const HandlerImage kCountingImage = {kCode, 1, CountingHandler};
+
+uint8_t ReadCmos(uint8_t reg) {
+  OutByte(0x70, reg);
+  return InByte(0x71);
+}
+
+void WriteCmos(uint8_t reg, uint8_t value) {
+  OutByte(0x70, reg);
+  OutByte(0x71, value);
+}
+
+uint8_t SlaveInService() {
+  OutByte(0xA0, 0x0B);
+  return InByte(0xA0);
+}
+
+class ClockModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseVirtualClockDrive();
+    ResetClockModel();
+    SetVector(0x70, &kCountingImage);
+    handler_calls = 0;
+    read_c = true;
+    send_eoi = true;
+  }
+  void TearDown() override {
+    ResetClockModel();
+    SetVector(0x70, nullptr);
+  }
+  // Periodic interrupt on at `rate`.
+  void EnablePeriodic(uint8_t rate) {
+    WriteCmos(0x0A, static_cast<uint8_t>(0x20 | rate));
+    WriteCmos(0x0B, 0x42);
+  }
+};
+
+TEST_F(ClockModel, PowerOnRegisters) {
+  EXPECT_EQ(ReadCmos(0x0A), 0x26);
+  EXPECT_EQ(ReadCmos(0x0B), 0x02);
+  EXPECT_EQ(ReadCmos(0x0C), 0x00);
+  EXPECT_EQ(ReadCmos(0x0D), 0x80);
+  EXPECT_EQ(InByte(0xA1), 0xFE);
+  EXPECT_EQ(InByte(0x21), 0xF8);
+  EXPECT_FALSE(PeriodicInterruptEnabled());
+}
+
+TEST_F(ClockModel, RateSelectGivesInterruptsPerSecond) {
+  struct Case {
+    uint8_t rate;
+    int per_second;
+  } cases[] = {{15, 2}, {14, 4}, {6, 1024}, {3, 8192}, {2, 128}, {1, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    ResetClockModel();
+    handler_calls = 0;
+    EnablePeriodic(c.rate);
+    EXPECT_TRUE(PeriodicInterruptEnabled());
+    AdvanceVirtualClock(kSecond - 1);
+    EXPECT_EQ(handler_calls.load(), c.per_second - 1);
+    AdvanceVirtualClock(1);  // the last one falls exactly on the second
+    EXPECT_EQ(handler_calls.load(), c.per_second);
+    EXPECT_EQ(PeriodicSecondsDelivered(), 1u);
+  }
+}
+
+TEST_F(ClockModel, NothingWithoutEnableRateOrDivider) {
+  struct Case {
+    uint8_t a, b;
+  } cases[] = {{0x26, 0x02}, {0x20, 0x42}, {0x66, 0x42}, {0x06, 0x42}};
+  for (const Case& c : cases) {
+    ResetClockModel();
+    handler_calls = 0;
+    WriteCmos(0x0A, c.a);
+    WriteCmos(0x0B, c.b);
+    AdvanceVirtualClock(kSecond);
+    EXPECT_EQ(handler_calls.load(), 0) << int(c.a) << " " << int(c.b);
+  }
+}
+
+TEST_F(ClockModel, RegisterCFlagsClearOnRead) {
+  WriteCmos(0x0A, 0x2F);
+  WriteCmos(0x0B, 0x42);
+  SetVector(0x70, nullptr);  // acknowledged by the BIOS stand-in
+  OutByte(0xA1, 0xFF);       // masked: the flags stay for us to read
+  AdvanceVirtualClock(kSecond / 2);
+  EXPECT_EQ(ReadCmos(0x0C), 0xC0);
+  EXPECT_EQ(ReadCmos(0x0C), 0x00);
+}
+
+TEST_F(ClockModel, MaskedRequestWaitsForUnmask) {
+  EnablePeriodic(15);
+  OutByte(0xA1, 0xFF);
+  AdvanceVirtualClock(kSecond);
+  EXPECT_EQ(handler_calls.load(), 0);
+  OutByte(0xA1, 0xFE);
+  AdvanceVirtualClock(0);
+  EXPECT_EQ(handler_calls.load(), 1);
+  // The two periods passed while masked collapse into one request.
+  AdvanceVirtualClock(kSecond / 2);
+  EXPECT_EQ(handler_calls.load(), 2);
+}
+
+TEST_F(ClockModel, UnacknowledgedInterruptBlocksTheNext) {
+  struct Case {
+    bool read_c, send_eoi;
+    int calls;
+  } cases[] = {{true, true, 4}, {false, true, 1}, {true, false, 1}, {false, false, 1}};
+  for (const Case& c : cases) {
+    ResetClockModel();
+    handler_calls = 0;
+    read_c = c.read_c;
+    send_eoi = c.send_eoi;
+    EnablePeriodic(14);
+    AdvanceVirtualClock(kSecond);
+    EXPECT_EQ(handler_calls.load(), c.calls) << c.read_c << c.send_eoi;
+  }
+}
+
+TEST_F(ClockModel, NoDeliveryWhileInterruptsDisabled) {
+  EnablePeriodic(15);
+  DisableInterrupts();
+  AdvanceVirtualClock(kSecond / 2);
+  EXPECT_EQ(handler_calls.load(), 0);
+  EnableInterrupts();
+  AdvanceVirtualClock(0);
+  EXPECT_EQ(handler_calls.load(), 1);
+}
+
+TEST_F(ClockModel, AdvanceOnAnotherThreadWaitsForSti) {
+  EnablePeriodic(15);
+  DisableInterrupts();
+  std::thread advancer([] { AdvanceVirtualClock(kSecond / 2); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(handler_calls.load(), 0);  // held off by the CLI
+  EnableInterrupts();
+  advancer.join();
+  EXPECT_EQ(handler_calls.load(), 1);
+}
+
+TEST_F(ClockModel, InServiceRegisterAndEndOfInterrupt) {
+  send_eoi = false;
+  EnablePeriodic(15);
+  AdvanceVirtualClock(kSecond / 2);
+  ASSERT_EQ(handler_calls.load(), 1);
+  EXPECT_EQ(SlaveInService(), 0x01);
+  OutByte(0x20, 0x0B);
+  EXPECT_EQ(InByte(0x20), 0x04);  // the cascade input on the master
+  MarkSlaveInterruptInService(12);
+  EXPECT_EQ(SlaveInService(), 0x11);
+  OutByte(0xA0, 0x20);  // non-specific: the highest priority, IRQ 8, ends
+  EXPECT_EQ(SlaveInService(), 0x10);
+  OutByte(0xA0, 0x20);
+  EXPECT_EQ(SlaveInService(), 0x00);
+  OutByte(0x20, 0x20);
+  OutByte(0x20, 0x0B);
+  EXPECT_EQ(InByte(0x20), 0x00);
+  // OCW3 back to the request register.
+  OutByte(0xA0, 0x0A);
+  EXPECT_EQ(InByte(0xA0), 0x00);
+}
+
+TEST_F(ClockModel, VectorThatRunsNothingIsAcknowledgedLikeTheBios) {
+  SetVector(0x70, nullptr);
+  EnablePeriodic(15);
+  AdvanceVirtualClock(2 * kSecond);
+  EXPECT_EQ(SlaveInService(), 0x00);
+  EXPECT_EQ(PeriodicSecondsDelivered(), 2u);
+}
+
+TEST_F(ClockModel, SecondsDeliveredCountFromEnable) {
+  EnablePeriodic(6);
+  AdvanceVirtualClock(kSecond * 5 / 2);
+  EXPECT_EQ(PeriodicSecondsDelivered(), 2u);
+  WriteCmos(0x0B, 0x02);
+  WriteCmos(0x0B, 0x42);
+  EXPECT_EQ(PeriodicSecondsDelivered(), 0u);
+  AdvanceVirtualClock(kSecond);
+  EXPECT_EQ(PeriodicSecondsDelivered(), 1u);
+  EXPECT_EQ(VirtualClockNanoseconds(), kSecond * 7 / 2);
+}
+
+TEST_F(ClockModel, RealTimeDriveDeliversUntilReset) {
+  UseRealTimeClockDrive();
+  EXPECT_FALSE(VirtualClockDriveInUse());
+  EnablePeriodic(6);
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (handler_calls.load() < 50 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(handler_calls.load(), 50);
+  ResetClockModel();
+  int after_reset = handler_calls.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(handler_calls.load(), after_reset);
+  UseVirtualClockDrive();
+}
+
+TEST_F(ClockModel, PortTraceRecordsAccessesInOrder) {
+  StartPortTrace();
+  DisableInterrupts();
+  OutByte(0x70, 0x0A);
+  InByte(0x71);
+  EnableInterrupts();
+  std::vector<PortAccess> trace = StopPortTrace();
+  ASSERT_EQ(trace.size(), 4u);
+  EXPECT_EQ(trace[0].kind, 'C');
+  EXPECT_EQ(trace[1].kind, 'O');
+  EXPECT_EQ(trace[1].port, 0x70);
+  EXPECT_EQ(trace[2].kind, 'I');
+  EXPECT_EQ(trace[2].value, 0x26);
+  EXPECT_EQ(trace[3].kind, 'S');
+}
+
+}  // namespace
