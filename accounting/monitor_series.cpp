@@ -51,6 +51,7 @@ void SetMonitorStart(const DosDate& date, const DosTime& time) {
   series.start_hour = time.hour;
   series.start_hundredths = time.hundredths;
   series.start_second = time.second;
+  series.measurement += 1;
 }
 
 void StoreMonitorSample(uint32_t frames, uint32_t utilisation, uint32_t errors) {

@@ -22,6 +22,7 @@ struct MonitorSeries {
   uint8_t start_hour;
   uint8_t start_hundredths;
   uint8_t start_second;
+  uint32_t measurement;  // one more at each start: which measurement the series holds
 };
 
 // The three blocks, frames first; on a failure the blocks already had are

@@ -159,6 +159,7 @@ void EndMeasurement(Measurement& m, const DosDate& date, const DosTime& time) {
   result.peak_frames = static_cast<uint16_t>(m.peak_frames);
   result.total_frames = m.total_frames;
   result.peak_utilisation = static_cast<uint16_t>(m.peak_utilisation);
+  result.measurement += 1;
 
   Beep(1);
   ApplyHostsNames();

@@ -15,6 +15,7 @@ struct AnalysisResult {
   uint16_t peak_frames;      // low 16 bits of the 32-bit peak frames per second
   uint32_t total_frames;
   uint16_t peak_utilisation;  // low 16 bits, tenths of a per cent
+  uint32_t measurement;       // one more at each measurement that leaves a result
 };
 
 // Empties the result: elapsed seconds 0, the other fields kept.

@@ -10,6 +10,7 @@
 #include "accounting/mac_slots.h"
 #include "accounting/node_table.h"
 #include "analysis/analysis_result.h"
+#include "files/save_name.h"
 #include "files/text_file.h"
 #include "screen/graphics.h"
 #include "screen/message_box.h"
@@ -50,6 +51,13 @@ void SaveAnalysisStatistics() {
   }
   char name[13];
   AnalysisFileName(name);
+  char stem[kSaveStemSize];
+  static const char* const kExtensions[] = {"ALG"};
+  if (ChooseSaveStem(SaveKind::kAnalysis, r.measurement, name, kExtensions, 1, stem) != 0) {
+    ShowMessage(name, "    ファイルが開けません", "");
+    return;
+  }
+  std::snprintf(name, sizeof name, "%s.ALG", stem);
   TextFile out;
   if (CreateTextFile(out, name) != 0) {
     ShowMessage(name, "    ファイルが開けません", "");
@@ -91,5 +99,6 @@ void SaveAnalysisStatistics() {
     ShowMessage(name, "    書き込みに失敗しました", "");
     return;
   }
+  NoteSavedStem(SaveKind::kAnalysis, r.measurement, stem);
   ShowMessage(name, "　　というファイル名で", "　　　　データをセーブしました");
 }

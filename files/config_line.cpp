@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/dos/dos_names.h"
+
 namespace {
 constexpr int kCtrlZ = 0x1A;
 
@@ -31,9 +33,11 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 FILE* OpenConfigFile(const char* name) {
+  char found[kConfigNameSize];
+  if (FindDosName(name, found, sizeof found) != 0) return nullptr;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(name, ec)) return nullptr;
-  return std::fopen(name, "rb");
+  if (!std::filesystem::is_regular_file(found, ec)) return nullptr;
+  return std::fopen(found, "rb");
 }
 
 int ReadConfigLine(FILE* file, char* line) {

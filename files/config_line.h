@@ -7,9 +7,12 @@
 constexpr int kConfigLineSize = 128;  // 127 characters and the zero byte
 constexpr int kMaxConfigTokens = 64;  // a stored line has at most 64 tokens
 
+constexpr int kConfigNameSize = 256;  // a name of the current directory and its zero byte
+
 // Opens a configuration file of the current directory for reading, or gives
-// nullptr when it can't be read. Only ordinary files are read: a device
-// such as /dev/zero under the name would never end.
+// nullptr when it can't be read. The name is found whatever its case, as DOS
+// finds it; the name spelt as given wins where several exist. Only ordinary
+// files are read: a device such as /dev/zero under the name would never end.
 FILE* OpenConfigFile(const char* name);
 
 // Reads one line into `line` (room for kConfigLineSize bytes). Returns 1 when

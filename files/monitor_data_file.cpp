@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "accounting/monitor_series.h"
+#include "files/save_name.h"
 #include "files/text_file.h"
 #include "screen/graphics.h"
 #include "screen/message_box.h"
@@ -56,9 +57,18 @@ void SaveMonitorData() {
     ShowMessage(" ", "     データがありません", "");
     return;
   }
+  const MonitorSeries& series = GetMonitorSeries();
   char name[13];
   BuildMonitorFileName(name);
+  char stem[kSaveStemSize];
+  static const char* const kExtensions[] = {"FLG"};
+  if (ChooseSaveStem(SaveKind::kMonitor, series.measurement, name, kExtensions, 1, stem) != 0) {
+    ShowMessage(name, "    ファイルが開けません", "");
+    return;
+  }
+  std::snprintf(name, sizeof name, "%s.FLG", stem);
   const int result = WriteMonitorFile(name);
+  if (result == 0) NoteSavedStem(SaveKind::kMonitor, series.measurement, stem);
   if (result == -1) {
     ShowMessage(name, "    ファイルが開けません", "");
   } else if (result != 0) {

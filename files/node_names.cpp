@@ -9,6 +9,7 @@
 #include "files/address_parse.h"
 #include "files/config_line.h"
 #include "files/text_file.h"
+#include "platform/dos/dos_names.h"
 #include "screen/message_box.h"
 
 namespace {
@@ -135,8 +136,12 @@ void SaveNodeFile() {
   MergeNodeFile();
   ApplyHostsNames();
   const unsigned n = GetNodeCount();
+  // Written back under the name it was read from, whatever its case.
+  char file_name[kConfigNameSize];
+  if (FindDosName(kNodeFileName, file_name, sizeof file_name) != 0)
+    std::snprintf(file_name, sizeof file_name, "%s", kNodeFileName);
   TextFile out;
-  if (CreateTextFile(out, kNodeFileName) != 0) {
+  if (CreateTextFile(out, file_name) != 0) {
     ShowMessage("", "    ファイルが開けません", "");
     SetNodeCount(saved);
     return;
@@ -147,7 +152,7 @@ void SaveNodeFile() {
   int closed = CloseTextFile(out);
   SetNodeCount(saved);
   if (closed != 0) {
-    ShowMessage(kNodeFileName, "    書き込みに失敗しました", "");
+    ShowMessage(file_name, "    書き込みに失敗しました", "");
     return;
   }
   char total[48];

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "accounting/monitor_series.h"
-#include "platform/video/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/keyboard.h"
+#include "platform/video/console.h"
 #include "platform/video/sjis.h"
 #include "platform/video/surface.h"
 #include "screen/graphics.h"
@@ -184,12 +184,16 @@ TEST_F(SaveMonitorDataTest, OutcomesAreToldInTheMessageBox) {
 }
 
 // A disk that fills up half-way (the file size limit makes the writes fail):
-// the failure is told, the earlier file stays and nothing half-written is left.
+// the failure is told, the file of the earlier save stays and nothing
+// half-written is left.
 TEST_F(SaveMonitorDataTest, DiskFullHalfWayKeepsTheEarlierFile) {
   ScratchDir dir;
   const std::string dump = dir.path() + "/box.txt";
-  WriteBytes("05210905.FLG", "earlier\r\n");
   StartAt(2024, 5, 21, 9, 5, 7);
+  StoreMonitorSample(1, 2, 3);
+  ASSERT_EQ(SaveAndReadBox(dump),
+            "05210905.FLG|　　というファイル名で|　　　　データをセーブしました|");
+  const std::string earlier = ReadBytes("05210905.FLG");
   for (int i = 0; i < 20000; i++) StoreMonitorSample(1000, 1000, 1000);
   rlimit old_limit;
   getrlimit(RLIMIT_FSIZE, &old_limit);
@@ -201,8 +205,48 @@ TEST_F(SaveMonitorDataTest, DiskFullHalfWayKeepsTheEarlierFile) {
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(box, "05210905.FLG|    書き込みに失敗しました||");
-  EXPECT_EQ(ReadBytes("05210905.FLG"), "earlier\r\n");
+  EXPECT_EQ(ReadBytes("05210905.FLG"), earlier);
   EXPECT_FALSE(std::filesystem::exists("05210905.$$$"));
+}
+
+// Two measurements in one minute keep both files: the second takes the next
+// free name, whatever the case of the names already there, and the box names
+// it. Saving a measurement again replaces its own file.
+TEST_F(SaveMonitorDataTest, AnotherMeasurementNeverReplacesAFile) {
+  ScratchDir dir;
+  const std::string dump = dir.path() + "/box.txt";
+  auto saved = [](const char* name) {
+    return std::string(name) + "|　　というファイル名で|　　　　データをセーブしました|";
+  };
+  StartAt(2024, 5, 21, 9, 5, 7);
+  StoreMonitorSample(1, 1, 1);
+  EXPECT_EQ(SaveAndReadBox(dump), saved("05210905.FLG"));
+  StoreMonitorSample(2, 2, 2);
+  EXPECT_EQ(SaveAndReadBox(dump), saved("05210905.FLG"));  // the same measurement
+  const std::string first = ReadBytes("05210905.FLG");
+  EXPECT_EQ(first, Header("2024/05/21, 09:05:07", 2) + "1, 1, 0.1, 1\r\n2, 2, 0.2, 2\r\n");
+
+  ClearMonitorSeries();
+  StartAt(2024, 5, 21, 9, 5, 48);
+  StoreMonitorSample(3, 3, 3);
+  EXPECT_EQ(SaveAndReadBox(dump), saved("052109~1.FLG"));
+  EXPECT_EQ(ReadBytes("052109~1.FLG"), Header("2024/05/21, 09:05:48", 1) + "1, 3, 0.3, 3\r\n");
+
+  // Names taken in another case count as taken, as on DOS.
+  WriteBytes("052109~2.flg", "someone else's\r\n");
+  ClearMonitorSeries();
+  StartAt(2024, 5, 21, 9, 5, 59);
+  StoreMonitorSample(4, 4, 4);
+  EXPECT_EQ(SaveAndReadBox(dump), saved("052109~3.FLG"));
+  EXPECT_EQ(ReadBytes("05210905.FLG"), first);
+  EXPECT_EQ(ReadBytes("052109~2.flg"), "someone else's\r\n");
+
+  // Past ~9 the stem gives way by one more character.
+  for (int n = 4; n <= 9; n++) WriteBytes(("052109~" + std::to_string(n) + ".FLG").c_str(), "x");
+  ClearMonitorSeries();
+  StartAt(2024, 5, 21, 9, 5, 59);
+  StoreMonitorSample(5, 5, 5);
+  EXPECT_EQ(SaveAndReadBox(dump), saved("05210~10.FLG"));
 }
 
 // A directory without write permission: the file can't be created. The

@@ -208,6 +208,39 @@ TEST_F(NodeNames, SaveWritesTheMergedTableAndKeepsTheCount) {
   }
 }
 
+// The name files are found whatever their case, as DOS finds them; the
+// upper-case name wins where both exist, and NODE.INI is written back under
+// the name it was read from.
+TEST_F(NodeNames, NameFilesFoundWhateverTheirCase) {
+  NodeEntry& router = AddStation(kRouter, "192.168.1.1");
+  NodeEntry& server = AddStation(kServer, "10.0.0.2");
+  WriteBytes("hosts", "192.168.1.1 gateway\n");
+  WriteBytes("Node.Ini", "08:00:20:01:02:03 ---- server\n");
+  EXPECT_EQ(ApplyHostsNames(), 0);
+  ApplyNodeFileNames();
+  EXPECT_STREQ(router.name, "gateway");
+  EXPECT_STREQ(server.name, "server");
+
+  MessageCapture messages;
+  SaveNodeFile();
+  EXPECT_EQ(messages.Take().size(), 3u);
+  EXPECT_FALSE(std::filesystem::exists("NODE.INI"));
+  EXPECT_EQ(ReadBytes("Node.Ini"),
+            "#ＴＯＲＭＡ用ノードリストファイル\r\n#\r\n"
+            "00:00:0c:12:34:56\t192.168.1.1\tgateway\r\n"
+            "08:00:20:01:02:03\t10.0.0.2\tserver\r\n");
+
+  WriteBytes("HOSTS", "192.168.1.1 upper\n");
+  router.name[0] = '\0';
+  EXPECT_EQ(ApplyHostsNames(), 0);
+  EXPECT_STREQ(router.name, "upper");
+  std::filesystem::remove("HOSTS");
+  std::filesystem::remove("hosts");
+  std::filesystem::create_directory("hosts");  // not a file: no names
+  router.name[0] = '\0';
+  EXPECT_EQ(ApplyHostsNames(), -1);
+}
+
 TEST_F(NodeNames, FailedSaveKeepsTheOldFileAndSaysSo) {
   AddStation(kRouter, "192.168.1.1");
   std::filesystem::create_symlink("/dev/full", "NODE.INI");

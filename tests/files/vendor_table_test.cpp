@@ -127,6 +127,16 @@ TEST_F(VendorTable, TheFirstThousandUsableLines) {
   EXPECT_EQ(FindVendor(Slot(0x10, 1199 >> 8, 1199 & 0xFF)), nullptr);
 }
 
+TEST_F(VendorTable, FoundWhateverTheCaseOfItsName) {
+  WriteBytes("vendor.ini", "00:00:0C Lower\r\n");
+  ASSERT_EQ(LoadVendorTable(), 0);
+  ASSERT_NE(FindVendor(Slot(0x00, 0x00, 0x0c)), nullptr);
+  EXPECT_STREQ(FindVendor(Slot(0x00, 0x00, 0x0c))->name, "Lower");
+  WriteBytes("VENDOR.INI", "00:00:0C Upper\r\n");
+  ASSERT_EQ(LoadVendorTable(), 0);
+  EXPECT_STREQ(FindVendor(Slot(0x00, 0x00, 0x0c))->name, "Upper");
+}
+
 TEST_F(VendorTable, NoFileLeavesTheTableEmpty) {
   EXPECT_EQ(LoadVendorTable(), -1);
   EXPECT_EQ(VendorCount(), 0);
