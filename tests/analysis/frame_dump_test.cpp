@@ -52,7 +52,7 @@ TEST(FrameDumpLines, SixteenBytesALineInLowerCaseHex) {
     EXPECT_EQ(std::string(lines.line[r]), HexLine(bytes + 16 * r)) << r;
     EXPECT_EQ(std::strlen(lines.line[r]), 48u);
   }
-  EXPECT_EQ(std::string(lines.line[3]).substr(45), " " + HexLine(bytes + 48).substr(46));
+  EXPECT_EQ(std::string(lines.line[3]).substr(45), HexLine(bytes + 48).substr(45));
 }
 
 std::vector<uint8_t> Pixels() {
