@@ -13,8 +13,8 @@
 // tilde (U+FF5E, what code page 932 maps it to) sits at the top of the cell.
 //
 // Output: one C++ file defining SingleByteGlyph, DoubleByteGlyph,
-// ReplacementGlyph (platform/screen_font.h) and the code tables of
-// platform/sjis_table.h. Glyph bytes go into string literals, which compile
+// ReplacementGlyph (platform/video/screen_font.h) and the code tables of
+// platform/video/sjis_table.h. Glyph bytes go into string literals, which compile
 // far faster than the same bytes as a list of numbers.
 #include <iconv.h>
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/speaker.h"
 #include "platform/video/surface.h"
 
@@ -56,12 +57,15 @@ int OpenDisplayBackend(const DisplayOps& ops, std::string& error) {
   g_display = &ops;
   g_foreground = std::this_thread::get_id();
   g_presented_once = false;
+  SetForegroundService(ServiceDisplay);
+  SetSpeakerOutput(&ops != &kNoDisplay, ops.bell);
   return 0;
 }
 
 void CloseDisplay() {
   if (g_display == nullptr) return;
   CloseSpeaker();  // the speaker may be sounding through the display's audio
+  SetSpeakerOutput(false, nullptr);
   const DisplayOps* ops = g_display;
   g_display = nullptr;
   // An SDL window can only be taken down by its own thread; from any other the

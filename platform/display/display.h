@@ -1,3 +1,5 @@
+// platform/display owns showing the screen and taking keys: SDL window, terminal, headless.
+//
 // Display backends behind one small table of operations.
 #pragma once
 #include <string>
@@ -22,6 +24,8 @@ extern const DisplayOps kTerminalDisplay;
 // reason.
 int OpenDisplay(const std::string& name, std::string& error);
 // Opens a given backend table (OpenDisplay's last step; tests bring their own).
+// From then on the keyboard poll and delays service it, and the speaker
+// sounds where it says.
 int OpenDisplayBackend(const DisplayOps& ops, std::string& error);
 void CloseDisplay();
 const DisplayOps* CurrentDisplay();

@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/host/host_machine.h"
 #include "platform/dos/wall_clock.h"
 
 namespace {
 std::atomic<BreakHook> break_hook{nullptr};
 CriticalErrorHook critical_error_hook = nullptr;
+void (*exit_hook)() = nullptr;
+std::atomic<void (*)()> foreground_service{nullptr};
 
 unsigned long long memory_limit = 0;  // 0 = no limit
 unsigned long long memory_in_use = 0;
@@ -35,6 +36,14 @@ void SetBreakHook(BreakHook hook) { break_hook.store(hook); }
 BreakHook CurrentBreakHook() { return break_hook.load(); }
 
 void SetCriticalErrorHook(CriticalErrorHook hook) { critical_error_hook = hook; }
+
+void SetExitHook(void (*hook)()) { exit_hook = hook; }
+
+void SetForegroundService(void (*service)()) { foreground_service.store(service); }
+
+void ServiceForeground() {
+  if (void (*service)() = foreground_service.load()) service();
+}
 
 void GetDosDate(DosDate& date) {
   std::tm tm{};
@@ -75,7 +84,7 @@ void FreeBlock(void* block) {
 }
 
 void ExitProgram(int code) {
-  ShutdownHost();
+  if (exit_hook != nullptr) exit_hook();
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(code);

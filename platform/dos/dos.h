@@ -1,3 +1,5 @@
+// platform/dos owns the DOS services: hooks, clock, memory, exit, keyboard, speaker and delays.
+//
 // DOS services: break and critical-error hooks, date and time, memory, exit.
 #pragma once
 #include <cstdint>
@@ -31,3 +33,15 @@ void FreeBlock(void* block);
 
 // Ends the program with an exit code; puts the host machine back first.
 [[noreturn]] void ExitProgram(int code);
+
+// Host side.
+// Memory limit for AllocBlock (0 = none).
+void SetMemoryLimit(unsigned long long bytes);
+// The break hook that the system installed (nullptr: none yet).
+BreakHook CurrentBreakHook();
+// What ExitProgram runs first: the host's shutdown (nullptr: nothing).
+void SetExitHook(void (*hook)());
+// What every keyboard poll and every step of DelayMs runs first: the
+// display's events and presenting (nullptr: nothing).
+void SetForegroundService(void (*service)());
+void ServiceForeground();

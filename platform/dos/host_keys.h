@@ -1,8 +1,7 @@
-// Host side of the keyboard: the byte queue, Ctrl-Break, and key scripts.
+// Host side of the keyboard: the byte queue, Ctrl-Break, and the key feeder.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 void PushKeyBytes(const uint8_t* bytes, size_t count);  // any thread
 void PushKeyByte(uint8_t byte);
@@ -11,9 +10,12 @@ void RaiseBreak();                   // Ctrl-Break from any thread or a signal
 bool BreakPending();
 void ResetKeyboard();  // tests
 
-// Key scripts. Returns 0 or -1 with a reason.
-int LoadKeyScript(const std::string& script, std::string& error);
-bool KeyScriptActive();
+// A host device that offers keys (the key script's player): the poll calls
+// it whenever the system has found the queue empty on two polls in a row.
+// True while it has more to offer; false once it has run out, and the run
+// then ends with a break. nullptr: none (the default).
+using KeyFeeder = bool (*)();
+void SetKeyFeeder(KeyFeeder feeder);
 // Counts foreground polls; the lockstep source uses it to know that the
 // foreground has gone round its loop.
 uint64_t KeyPollCount();

@@ -1,4 +1,4 @@
-// The keyboard: a byte queue filled by the display backends and key scripts,
+// The keyboard: a byte queue filled by the display backends and the key feeder,
 // read by the system one byte at a time. The poll is also where Ctrl-Break is
 // noticed, as DOS checks for a break on keyboard input.
 #include "platform/dos/keyboard.h"
@@ -6,15 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <mutex>
 
-#include "platform/display/display.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_keys.h"
-#include "platform/host/host_machine.h"
-#include "platform/dos/key_script.h"
 
 namespace {
 std::mutex queue_mutex;
@@ -23,6 +19,7 @@ std::atomic<bool> break_pending{false};
 std::atomic<uint64_t> poll_count{0};
 int empty_polls = 0;  // consecutive polls that found the queue empty
 std::atomic<bool> hold_awake{false};
+KeyFeeder key_feeder = nullptr;
 std::mutex wake_mutex;
 std::condition_variable wake;
 
@@ -77,6 +74,8 @@ void HoldForegroundAwake(bool hold) {
 }
 bool BreakPending() { return break_pending.load(); }
 
+void SetKeyFeeder(KeyFeeder feeder) { key_feeder = feeder; }
+
 uint64_t KeyPollCount() { return poll_count.load(std::memory_order_acquire); }
 
 void ResetKeyboard() {
@@ -87,7 +86,7 @@ void ResetKeyboard() {
 }
 
 int KeyWaiting() {
-  ServiceDisplay();
+  ServiceForeground();
   if (break_pending.load()) RunBreak();
   poll_count.fetch_add(1, std::memory_order_acq_rel);
 
@@ -96,15 +95,12 @@ int KeyWaiting() {
     return 1;
   }
   ++empty_polls;
-  if (KeyScriptActive()) {
+  if (key_feeder != nullptr) {
     // A key is offered only once the system has found the queue empty on two
     // polls in a row, so a loop that drains waiting keys never eats it.
     if (empty_polls >= 2) {
       empty_polls = 0;
-      if (!StepKeyScript()) {
-        std::fprintf(stderr, "torma: the key script has run out; ending the run\n");
-        RunBreak();
-      }
+      if (!key_feeder()) RunBreak();
       if (break_pending.load()) RunBreak();
       if (!QueueEmpty()) return 1;
     }

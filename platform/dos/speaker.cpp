@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/display/display.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/speaker_log.h"
 
 namespace {
@@ -36,6 +36,10 @@ int g_sample_rate = 48000;
 uint32_t g_phase = 0;  // audio thread only: position in the period, 1/2^32 units
 SDL_AudioDeviceID g_audio = 0;
 bool g_audio_tried = false;
+
+// Where tones are heard (SetSpeakerOutput).
+bool g_audible = false;
+void (*g_bell)(unsigned hz, unsigned ms) = nullptr;
 
 void FillAudio(void*, Uint8* stream, int length) {
   int16_t* samples = reinterpret_cast<int16_t*>(stream);
@@ -99,10 +103,9 @@ void OpenAudio() {
 
 // The sound of a tone, where there is any.
 void StartSound(unsigned hz) {
-  const DisplayOps* display = CurrentDisplay();
-  if (display == nullptr || display == &kNoDisplay) return;
-  if (display->bell != nullptr) {
-    display->bell(hz, 0);
+  if (!g_audible) return;
+  if (g_bell != nullptr) {
+    g_bell(hz, 0);
     return;
   }
   if (!g_audio_tried) OpenAudio();
@@ -148,14 +151,14 @@ void SpeakerOff() { EndTone(); }
 void DelayMs(unsigned ms) {
   using Clock = std::chrono::steady_clock;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
-  ServiceDisplay();
+  ServiceForeground();
   for (;;) {
     Clock::time_point now = Clock::now();
     if (now >= deadline) break;
     // Small steps keep the window answering while the delay stays exact.
     auto step = std::chrono::milliseconds(1);
     std::this_thread::sleep_for(deadline - now < step ? deadline - now : step);
-    ServiceDisplay();
+    ServiceForeground();
   }
   if (g_sounding) g_tone_ms += ms;
 }
@@ -168,6 +171,11 @@ void CloseSpeaker() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   g_audio_tried = false;
+}
+
+void SetSpeakerOutput(bool audible, void (*bell)(unsigned hz, unsigned ms)) {
+  g_audible = audible;
+  g_bell = bell;
 }
 
 const std::vector<ToneRecord>& SpeakerLog() { return g_log; }

@@ -5,10 +5,9 @@
 #include <csignal>
 #include <cstdio>
 
-#include "platform/pc/clock_model.h"
 #include "platform/display/display.h"
 #include "platform/net/host_driver.h"
-#include "platform/dos/host_keys.h"
+#include "platform/pc/clock_model.h"
 
 namespace {
 std::atomic<bool> shut_down{false};

@@ -1,3 +1,5 @@
+// platform/host owns the program: command line, key scripts, start and stop of the machine.
+//
 // Start and stop of the host machine around the system's entry point.
 #pragma once
 
@@ -6,10 +8,3 @@ int TormaMain(int argc, char** argv);
 
 // Puts the host back: display closed, terminal restored, driver thread ended.
 void ShutdownHost();
-
-// Memory limit for AllocBlock (0 = none).
-void SetMemoryLimit(unsigned long long bytes);
-
-// The break hook that the system installed (nullptr: none yet).
-#include "platform/dos/dos.h"
-BreakHook CurrentBreakHook();

@@ -7,11 +7,12 @@
 
 #include "platform/display/display.h"
 #include "platform/dos/dos.h"
-#include "platform/net/host_driver.h"
 #include "platform/dos/host_keys.h"
+#include "platform/dos/wall_clock.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_options.h"
-#include "platform/dos/wall_clock.h"
+#include "platform/host/key_script.h"
+#include "platform/net/host_driver.h"
 
 namespace {
 void OnBreakSignal(int) { RaiseBreak(); }
@@ -21,6 +22,7 @@ constexpr const char* kVersionText = "torma 0.54 (host machine for Linux)\n";
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
+  SetExitHook(ShutdownHost);  // ExitProgram puts the host machine back first
   HostOptions options;
   std::string error;
   if (ParseHostOptions(argc, argv, options, error) != 0) {
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   SetCurrentHostOptions(options);
+  SourceOptions sources;
+  sources.speed_factor = options.speed_factor;
+  sources.lockstep = options.lockstep;
+  SetSourceOptions(sources);
   if (options.has_memory_limit) SetMemoryLimit(options.memory_limit);
   if (options.has_clock) SetWallClockStart(options.clock_epoch);
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/dos/key_script.h"
+#include "platform/host/key_script.h"
 
 namespace {
 HostOptions current;

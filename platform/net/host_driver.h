@@ -1,3 +1,5 @@
+// platform/net owns the resident packet driver, its frame sources and the test driver.
+//
 // The resident host packet driver and its frame sources.
 //
 // The driver is one handler image at a software interrupt: a 3-byte jump,
@@ -81,13 +83,22 @@ enum PacketDriverError : uint8_t {
   kCantReset = 15,
 };
 
+// What the host's command line says about the frame sources; set before
+// InstallHostDriver.
+struct SourceOptions {
+  double speed_factor = 1.0;  // a file plays at this many times its own pace
+  bool lockstep = false;      // a file plays in lockstep with the system's clock
+};
+void SetSourceOptions(const SourceOptions& options);
+const SourceOptions& CurrentSourceOptions();
+
 // Makes the driver resident at `vector` (0x20 to 0xFF) with the source named
 // by `spec`:
 //   "none"       nothing resident; returns 1
 //   "demo"       the built-in synthetic segment ("demo:SEED" picks another seed)
-//   "test"       the test driver (platform/test_driver.h)
-//   "file:PATH"  a pcap or pcapng capture, paced or in lockstep as the current
-//                host options say
+//   "test"       the test driver (platform/net/test_driver.h)
+//   "file:PATH"  a pcap or pcapng capture, paced or in lockstep as the source
+//                options say
 //   "live:IF"    libpcap on a Linux interface
 //   ""           the first capturable non-loopback Ethernet interface; where
 //                none can be opened, nothing resident and 1 (with the reason

@@ -31,11 +31,10 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/pc/clock_model.h"
-#include "platform/net/frame_source.h"
 #include "platform/dos/host_keys.h"
-#include "platform/host/host_options.h"
 #include "platform/dos/wall_clock.h"
+#include "platform/net/frame_source.h"
+#include "platform/pc/clock_model.h"
 
 namespace {
 
@@ -238,7 +237,7 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
   } else {
     file.loaded = true;
   }
-  const HostOptions& options = CurrentHostOptions();
+  const SourceOptions& options = CurrentSourceOptions();
   file.lockstep = options.lockstep;
   file.speed = options.speed_factor > 0 ? options.speed_factor : 1.0;
   if (file.lockstep) {

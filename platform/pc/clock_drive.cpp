@@ -5,6 +5,8 @@
 // Periodic interrupts fall at exact multiples of the period counted from the
 // moment register B enabled them (or register A last changed the rate), so a
 // virtual clock advanced by whole seconds delivers exactly rate × seconds.
+#include "platform/pc/clock_drive.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,10 +15,10 @@
 #include <thread>
 
 #include "platform/pc/clock_model.h"
+#include "platform/pc/cmos_clock.h"
 #include "platform/pc/interrupt_gate.h"
 #include "platform/pc/interrupts.h"
-#include "platform/pc/pc_devices.h"
-#include "platform/pc/ports.h"
+#include "platform/pc/pic.h"
 
 namespace {
 

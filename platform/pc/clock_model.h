@@ -1,7 +1,6 @@
 // Host side of the CMOS clock's periodic interrupt: how time drives it.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 // Real-time drive: a thread raises the periodic interrupt at the rate that
 // register A selects, while register B enables it (the default). The thread
@@ -35,13 +34,3 @@ void MarkSlaveInterruptInService(int irq);
 // FEh, master mask F8h. A periodic interrupt whose vector 70h runs nothing is
 // acknowledged as the BIOS's own handler would.
 void ResetClockModel();
-
-// Test hook: a log of every port access and every CLI/STI, from any thread,
-// between StartPortTrace and StopPortTrace.
-struct PortAccess {
-  char kind;  // 'I' InByte, 'O' OutByte, 'C' DisableInterrupts, 'S' EnableInterrupts
-  uint16_t port;
-  uint8_t value;  // read or written
-};
-void StartPortTrace();
-std::vector<PortAccess> StopPortTrace();

@@ -3,10 +3,11 @@
 // C (interrupt flags, cleared by reading) and D (valid RAM) are modelled; the
 // other 124 bytes are plain CMOS RAM. The time-of-day registers are not kept
 // up to date: the DOS clock comes from the host.
-#include <cstdint>
+#include "platform/pc/cmos_clock.h"
+
 #include <cstring>
 
-#include "platform/pc/pc_devices.h"
+#include "platform/pc/pic.h"
 
 namespace {
 
@@ -71,12 +72,10 @@ void CmosWriteData(uint8_t value) {
   switch (index_register) {
     case kRegisterA:
       register_a = value & 0x7F;
-      ClockDrivePeriodicChanged();
       break;
     case kRegisterB:
       register_b = value;
       UpdateIrqFlag();
-      ClockDrivePeriodicChanged();
       break;
     case kRegisterC:
     case kRegisterD:

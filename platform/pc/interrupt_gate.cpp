@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/pc/pc_devices.h"
+#include "platform/pc/port_trace.h"
 #include "platform/pc/ports.h"
 
 namespace {

@@ -4,7 +4,7 @@
 //
 // Delivering threads bracket every call into the system with
 // EnterInterruptLevel()/LeaveInterruptLevel(). The foreground side is
-// DisableInterrupts()/EnableInterrupts() (platform/ports.h): DisableInterrupts
+// DisableInterrupts()/EnableInterrupts() (platform/pc/ports.h): DisableInterrupts
 // returns only when no thread is at interrupt level, and until the matching
 // EnableInterrupts no thread enters it. Lock-free: two seq_cst counters, each
 // side raises its own and then looks at the other's.

@@ -7,9 +7,7 @@
 // fully nested mode), so a slave interrupt of higher priority can run while
 // another slave interrupt is still in service; a handler therefore must not
 // send end-of-interrupt to the master while the slave still has one in service.
-#include <cstdint>
-
-#include "platform/pc/pc_devices.h"
+#include "platform/pc/pic.h"
 
 namespace {
 

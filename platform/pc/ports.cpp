@@ -1,43 +1,16 @@
 // I/O ports of the PC/AT as the host models them: the CMOS clock at 70h/71h
 // and the interrupt controllers at 20h/21h and A0h/A1h. Other ports read as
-// FFh (nothing on the bus) and ignore writes. CLI/STI are in
+// FFh (nothing on the bus) and ignore writes. Every write to the clock's
+// data port is told to the clock drive as well. CLI/STI are in
 // interrupt_gate.cpp.
 #include "platform/pc/ports.h"
 
-#include <atomic>
 #include <mutex>
-#include <vector>
 
-#include "platform/pc/clock_model.h"
-#include "platform/pc/pc_devices.h"
-
-namespace {
-
-std::atomic<bool> tracing{false};
-std::mutex trace_mutex;
-std::vector<PortAccess> trace;
-
-}  // namespace
-
-void TracePortAccess(char kind, uint16_t port, uint8_t value) {
-  if (!tracing.load(std::memory_order_relaxed)) return;
-  std::lock_guard<std::mutex> lock(trace_mutex);
-  trace.push_back(PortAccess{kind, port, value});
-}
-
-void StartPortTrace() {
-  std::lock_guard<std::mutex> lock(trace_mutex);
-  trace.clear();
-  tracing.store(true);
-}
-
-std::vector<PortAccess> StopPortTrace() {
-  std::lock_guard<std::mutex> lock(trace_mutex);
-  tracing.store(false);
-  std::vector<PortAccess> result;
-  result.swap(trace);
-  return result;
-}
+#include "platform/pc/clock_drive.h"
+#include "platform/pc/cmos_clock.h"
+#include "platform/pc/pic.h"
+#include "platform/pc/port_trace.h"
 
 uint8_t InByte(uint16_t port) {
   uint8_t value = 0xFF;  // 70h is write-only, like any empty port
@@ -70,6 +43,7 @@ void OutByte(uint16_t port, uint8_t value) {
       break;
     case 0x71:
       CmosWriteData(value);
+      ClockDrivePeriodicChanged();
       break;
     case 0x20:
     case 0x21:

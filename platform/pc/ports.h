@@ -1,3 +1,5 @@
+// platform/pc owns the PC/AT: registers, vectors, ports, the interrupt flag, 8259s, CMOS clock.
+//
 // I/O ports of the PC/AT devices and the interrupt flag.
 #pragma once
 #include <cstdint>

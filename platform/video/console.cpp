@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/video/framebuffer.h"
+#include "platform/video/screen_font.h"
 #include "platform/video/sjis.h"
 #include "platform/video/small_font.h"
-#include "platform/video/surface.h"
-#include "platform/video/surface_internal.h"
 
 namespace {
 

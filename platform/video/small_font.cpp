@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/video/surface.h"
-#include "platform/video/surface_internal.h"
+#include "platform/video/framebuffer.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
-// The 640 x 480 16-colour graphics surface.
+// platform/video owns the screen: framebuffer, palette, drawing, console text, fonts, Shift-JIS.
+//
+// The 640 x 480 16-colour graphics surface: start-up, drawing, images and
+// screenshots, over the framebuffer and palette of framebuffer.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-constexpr int kScreenWidth = 640;
-constexpr int kScreenHeight = 480;
+#include "platform/video/framebuffer.h"
 
 enum GraphFont { kScreenFont = 0, kSmallFont = 1 };
 
@@ -26,7 +28,6 @@ int RegisterSmallFont();
 int InitGraphics();
 const char* GraphErrorText(int code);
 void CloseGraphicsMode();  // back to the text console
-bool GraphicsActive();
 // InitGraphics clears the screen, homes the console cursor and empties the
 // console grid, as setting a video mode does.
 
@@ -42,14 +43,6 @@ void DrawText(int x, int y, const char* text, int colour, GraphFont font = kScre
 // Width in pixels of a text in a font.
 int TextWidth(const char* text, GraphFont font = kScreenFont);
 
-// Palette: indices map to colour registers as the VGA attribute controller
-// does by default; registers hold red, green and blue 0-63.
-int PaletteRegister(int index);
-void SetColourRegister(int reg, int red, int green, int blue);
-void GetColourRegister(int reg, uint8_t rgb[3]);
-// The 8-bit RGB that a palette index shows ((v << 2) | (v >> 4) per channel).
-void IndexColour(int index, uint8_t rgb[3]);
-
 // Save a rectangle into a caller's block and put it back. The block holds a
 // small header, the pixels at 4 bits each and the console cells that lie
 // wholly inside the rectangle, so console text under a message box comes back
@@ -59,12 +52,7 @@ uint32_t ImageSize(int left, int top, int right, int bottom);
 void GetImage(int left, int top, int right, int bottom, void* block);
 void PutImage(int x, int y, const void* block);
 
-// Host side: the framebuffer of palette indices, row by row.
-const uint8_t* Framebuffer();
-uint8_t PixelAt(int x, int y);
-// Counts every change to the framebuffer or palette, so displays can skip
-// presenting an unchanged screen.
-uint32_t SurfaceGeneration();
+// Host side.
 int WriteScreenshot(const char* path);  // PNG, 24-bit RGB; 0 or -1
 // Tests: everything back to power-on (screen 0, default palette, graphics
 // off, no injected errors). The generation keeps counting.

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "platform/video/console.h"
+#include "platform/video/framebuffer.h"
 #include "platform/video/surface.h"
-#include "platform/video/surface_internal.h"
 
 namespace {
 

@@ -8,18 +8,6 @@
 #include "platform/video/sjis.h"
 #include "platform/video/small_font.h"
 #include "platform/video/surface.h"
-#include "platform/video/surface_internal.h"
-
-ScreenGlyph ScreenFontGlyph(const char* p, size_t length) {
-  if (length == 2) {
-    uint16_t code =
-        static_cast<uint16_t>(static_cast<uint8_t>(p[0]) << 8 | static_cast<uint8_t>(p[1]));
-    if (const uint8_t* bits = DoubleByteGlyph(code)) return {bits, 16, 0, 16};
-    return {ReplacementGlyph(), 8, 4, 16};
-  }
-  if (const uint8_t* bits = SingleByteGlyph(static_cast<uint8_t>(p[0]))) return {bits, 8, 0, 8};
-  return {ReplacementGlyph(), 8, 0, 8};
-}
 
 int TextWidth(const char* text, GraphFont font) {
   if (font == kSmallFont) return SmallFontWidth(text);

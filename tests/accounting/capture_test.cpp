@@ -7,8 +7,8 @@
 #include "accounting/mac_slots.h"
 #include "accounting/node_table.h"
 #include "accounting/time_base.h"
+#include "platform/dos/dos.h"
 #include "platform/pc/clock_model.h"
-#include "platform/host/host_machine.h"
 #include "platform/pc/interrupts.h"
 #include "test_frames.h"
 

@@ -5,7 +5,6 @@
 
 #include "accounting/monitor_series.h"
 #include "platform/dos/dos.h"
-#include "platform/host/host_machine.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "platform/pc/clock_model.h"
 #include "platform/pc/interrupts.h"
+#include "platform/pc/port_trace.h"
 #include "platform/pc/ports.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/keyboard.h"
+#include "platform/host/key_script.h"
 #include "platform/video/console.h"
 #include "platform/video/sjis.h"
 #include "platform/video/surface.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/host/host_machine.h"
+#include "platform/dos/dos.h"
 #include "tests/files/message_capture.h"
 #include "tests/files/scratch_dir.h"
 

@@ -6,9 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/video/console.h"
 #include "platform/dos/dos.h"
-#include "platform/host/host_machine.h"
+#include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "tests/support/screen_check.h"
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/video/console.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/keyboard.h"
+#include "platform/host/key_script.h"
+#include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/graphics.h"

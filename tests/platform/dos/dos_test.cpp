@@ -4,7 +4,6 @@
 
 #include <ctime>
 
-#include "platform/host/host_machine.h"
 #include "platform/dos/wall_clock.h"
 
 TEST(DosMemory, LimitCountsBlocksInUse) {

@@ -12,14 +12,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pc/clock_model.h"
-#include "platform/net/host_driver.h"
-#include "platform/host/host_options.h"
-#include "platform/pc/interrupts.h"
 #include "platform/dos/keyboard.h"
+#include "platform/dos/wall_clock.h"
+#include "platform/net/host_driver.h"
+#include "platform/pc/clock_model.h"
+#include "platform/pc/interrupts.h"
 #include "platform/pc/ports.h"
 #include "platform/pc/regs.h"
-#include "platform/dos/wall_clock.h"
 #include "tests/support/driver_client.h"
 
 namespace {
@@ -154,21 +153,20 @@ class FileSource : public ::testing::Test {
  protected:
   void SetUp() override {
     seen = new Seen();
-    options_ = CurrentHostOptions();
+    options_ = CurrentSourceOptions();
     SetOptions("1000000");
   }
   void TearDown() override {
     RemoveHostDriver();
-    SetCurrentHostOptions(options_);
+    SetSourceOptions(options_);
     delete seen;
     seen = nullptr;
   }
   void SetOptions(const char* speed) {
-    HostOptions o = options_;
+    SourceOptions o = options_;
     o.lockstep = std::string(speed) == "lockstep";
-    o.speed = speed;
     o.speed_factor = o.lockstep ? 1.0 : std::atof(speed);
-    SetCurrentHostOptions(o);
+    SetSourceOptions(o);
   }
   void Start(const std::string& path) {
     std::string error;
@@ -190,7 +188,7 @@ class FileSource : public ::testing::Test {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the last frame's calls
   }
-  HostOptions options_;
+  SourceOptions options_;
 };
 
 // Every sample capture, frame by frame: the wire length capped at 65535, the

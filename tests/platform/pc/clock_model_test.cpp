@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/pc/interrupts.h"
+#include "platform/pc/port_trace.h"
 #include "platform/pc/ports.h"
 
 namespace {

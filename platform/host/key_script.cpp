@@ -1,16 +1,16 @@
 // Key scripts: key names, waits, screenshots and text dumps that drive a run
 // without a person.
-#include "platform/dos/key_script.h"
+#include "platform/host/key_script.h"
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos/host_keys.h"
+#include "platform/net/host_driver.h"
 #include "platform/pc/clock_model.h"
 #include "platform/video/console.h"
-#include "platform/net/host_driver.h"
-#include "platform/dos/host_keys.h"
 #include "platform/video/sjis.h"
 #include "platform/video/surface.h"
 
@@ -175,6 +175,13 @@ bool WaitDone(const ScriptItem& item) {
   }
   return std::chrono::steady_clock::now() >= wait_until;
 }
+
+// The keyboard's feeder: the player, and a word when it has run out.
+bool FeedScriptKeys() {
+  if (StepKeyScript()) return true;
+  std::fprintf(stderr, "torma: the key script has run out; ending the run\n");
+  return false;
+}
 }  // namespace
 
 int LoadKeyScript(const std::string& script, std::string& error) {
@@ -182,6 +189,7 @@ int LoadKeyScript(const std::string& script, std::string& error) {
   next_item = 0;
   waiting = false;
   script_loaded = true;
+  SetKeyFeeder(FeedScriptKeys);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/dos/key_script.h"
+#include "platform/host/key_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,17 @@
+// The CMOS real-time clock's registers behind ports 70h and 71h. The caller
+// holds DeviceMutex() (clock_drive.h); nothing here calls into the system.
+#pragma once
+#include <cstdint>
+
+void CmosWriteIndex(uint8_t value);
+uint8_t CmosReadData();
+void CmosWriteData(uint8_t value);
+// One period of the periodic interrupt has passed: sets the periodic flag of
+// register C and, when register B enables it, raises IRQ 8.
+void CmosPeriodicEvent();
+// Cycles of the 32768 Hz base per periodic interrupt while register B enables
+// it and register A selects a rate; 0 otherwise.
+uint32_t CmosPeriodicCycles();
+// Register B's periodic interrupt enable.
+bool CmosPeriodicEnabled();
+void ResetCmos();

@@ -1,0 +1,34 @@
+// The port trace: one log behind its own lock, so that the interrupt flag and
+// the ports can record into it from any thread.
+#include "platform/pc/port_trace.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> tracing{false};
+std::mutex trace_mutex;
+std::vector<PortAccess> trace;
+
+}  // namespace
+
+void TracePortAccess(char kind, uint16_t port, uint8_t value) {
+  if (!tracing.load(std::memory_order_relaxed)) return;
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  trace.push_back(PortAccess{kind, port, value});
+}
+
+void StartPortTrace() {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  trace.clear();
+  tracing.store(true);
+}
+
+std::vector<PortAccess> StopPortTrace() {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  tracing.store(false);
+  std::vector<PortAccess> result;
+  result.swap(trace);
+  return result;
+}
