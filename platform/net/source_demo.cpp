@@ -345,157 +345,192 @@ uint8_t* PutIpxHeader(uint8_t* p, const Planned& f, uint16_t ipx_length, bool br
   return p;
 }
 
+const uint8_t* FromMac(const Planned& f) { return stations[f.from].mac; }
+const uint8_t* ToMac(const Planned& f) { return stations[f.to].mac; }
+
+// The frame builders, one per kind of frame: each writes the headers from
+// `b` on and returns where they end; BuildFrame fills the rest.
+
+uint8_t* PutTcpFrame(uint8_t* b, const Planned& f, uint16_t length) {
+  uint8_t* p = PutEthernetII(b, ToMac(f), FromMac(f), 0x0800);
+  uint8_t to_ip = stations[f.to].ip != 0 ? stations[f.to].ip : 1;
+  uint16_t total = static_cast<uint16_t>(length == 60 ? 40 : length - 14);
+  p = PutIpHeader(p, 6, f.from, to_ip, total);
+  p = Put16(p, f.from < kFirstClient ? 23 : static_cast<uint16_t>(1024 + f.from));
+  return Put16(p, f.to < kFirstClient ? 23 : static_cast<uint16_t>(1024 + f.to));
+}
+
+// NetBIOS over UDP to the subnet's broadcast address.
+uint8_t* PutUdpBroadcastFrame(uint8_t* b, const Planned& f, uint16_t length) {
+  uint8_t* p = PutEthernetII(b, kBroadcast, FromMac(f), 0x0800);
+  p = PutIpHeader(p, 17, f.from, 255, static_cast<uint16_t>(length - 14));
+  p = Put16(p, 137);
+  p = Put16(p, 137);
+  return Put16(p, static_cast<uint16_t>(length - 34));
+}
+
+uint8_t* PutArpFrame(uint8_t* b, const Planned& f, uint16_t) {
+  static const uint8_t kZero[6] = {};
+  bool request = f.kind == Kind::kArpRequest;
+  uint8_t* p = PutEthernetII(b, request ? kBroadcast : ToMac(f), FromMac(f), 0x0806);
+  p = Put16(p, 1);
+  p = Put16(p, 0x0800);
+  *p++ = 6;
+  *p++ = 4;
+  p = Put16(p, request ? 1 : 2);
+  p = PutMac(p, FromMac(f));
+  p = PutIp(p, stations[f.from].ip);
+  p = PutMac(p, request ? kZero : ToMac(f));
+  return PutIp(p, stations[f.to].ip);
+}
+
+// IPX in the frame's framing: raw 802.3, 802.2 LLC, SNAP or Ethernet II.
+uint8_t* PutIpxFrame(uint8_t* b, const Planned& f, uint16_t length) {
+  bool broadcast = f.kind == Kind::kIpxBroadcast;
+  const uint8_t* dst = broadcast ? kBroadcast : ToMac(f);
+  uint8_t* p = b;
+  if (f.framing == kRaw8023 || f.framing == kLlc8022 || f.framing == kSnap) {
+    p = Put8023(p, dst, FromMac(f), length);
+  } else {
+    p = PutEthernetII(p, dst, FromMac(f), 0x8137);
+  }
+  if (f.framing == kLlc8022) {
+    *p++ = 0xE0;
+    *p++ = 0xE0;
+    *p++ = 0x03;
+  } else if (f.framing == kSnap) {
+    p = PutSnap(p, 0, 0x8137);
+  }
+  uint16_t ipx_length = static_cast<uint16_t>(length - (p - b));
+  return PutIpxHeader(p, f, ipx_length, broadcast);
+}
+
+uint8_t* PutNetBeuiFrame(uint8_t* b, const Planned& f, uint16_t length) {
+  static const uint8_t kNetBiosGroup[6] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
+  bool broadcast = f.kind == Kind::kNetBeuiBroadcast;
+  uint8_t* p = Put8023(b, broadcast ? kNetBiosGroup : ToMac(f), FromMac(f), length);
+  *p++ = 0xF0;
+  *p++ = 0xF0;
+  *p++ = broadcast ? 0x03 : static_cast<uint8_t>(demo.frame_count << 1);
+  if (!broadcast) *p++ = static_cast<uint8_t>(demo.frame_count << 1);
+  *p++ = 0x2C;
+  *p++ = 0x00;
+  *p++ = 0xFF;
+  *p++ = 0xEF;
+  *p++ = broadcast ? 0x0A : 0x16;  // name query, data only last
+  return p;
+}
+
+// AppleTalk's link header: phase 2 (SNAP) or Ethernet II.
+uint8_t* PutAppleTalkLink(uint8_t* b, const Planned& f, const uint8_t* dst, uint16_t length,
+                          bool snap, uint32_t oui, uint16_t type) {
+  if (!snap) return PutEthernetII(b, dst, FromMac(f), type);
+  uint8_t* p = Put8023(b, dst, FromMac(f), length);
+  return PutSnap(p, oui, type);
+}
+
+uint8_t* PutDdpFrame(uint8_t* b, const Planned& f, uint16_t length) {
+  uint8_t* p =
+      PutAppleTalkLink(b, f, ToMac(f), length, stations[f.from].appletalk_snap, 0x080007, 0x809B);
+  p = Put16(p, static_cast<uint16_t>((length - (p - b)) & 0x3FF));
+  p = Put16(p, 0);
+  p = Put16(p, 0xFF00);
+  p = Put16(p, 0xFF00);
+  *p++ = f.to;
+  *p++ = f.from;
+  *p++ = 4;
+  *p++ = 4;
+  *p++ = 3;  // ATP
+  return p;
+}
+
+uint8_t* PutAarpFrame(uint8_t* b, const Planned& f, uint16_t length) {
+  static const uint8_t kAppleTalkBroadcast[6] = {0x09, 0x00, 0x07, 0xFF, 0xFF, 0xFF};
+  uint8_t* p = PutAppleTalkLink(b, f, kAppleTalkBroadcast, length, true, 0, 0x80F3);
+  p = Put16(p, 1);
+  p = Put16(p, 0x809B);
+  *p++ = 6;
+  *p++ = 4;
+  p = Put16(p, 3);  // probe
+  return PutMac(p, FromMac(f));
+}
+
+// A configuration BPDU of the bridge.
+uint8_t* PutStpFrame(uint8_t* b, const Planned& f, uint16_t) {
+  static const uint8_t kBridgeGroup[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
+  uint8_t* p = Put8023(b, kBridgeGroup, FromMac(f), 52);
+  *p++ = 0x42;
+  *p++ = 0x42;
+  *p++ = 0x03;
+  p = Put16(p, 0);
+  *p++ = 0;
+  *p++ = 0;
+  *p++ = 0;
+  p = Put16(p, 0x8000);
+  return PutMac(p, FromMac(f));
+}
+
+uint8_t* PutLatFrame(uint8_t* b, const Planned& f, uint16_t) {
+  return PutEthernetII(b, ToMac(f), FromMac(f), 0x6004);
+}
+
+// MOP remote console, to its multicast address.
+uint8_t* PutMopFrame(uint8_t* b, const Planned& f, uint16_t) {
+  static const uint8_t kRemoteConsole[6] = {0xAB, 0x00, 0x00, 0x02, 0x00, 0x00};
+  return PutEthernetII(b, kRemoteConsole, FromMac(f), 0x6002);
+}
+
+uint8_t* PutLoopbackFrame(uint8_t* b, const Planned& f, uint16_t) {
+  return PutEthernetII(b, ToMac(f), FromMac(f), 0x9000);
+}
+
+// SNA over 802.2 LLC.
+uint8_t* PutSnaFrame(uint8_t* b, const Planned& f, uint16_t length) {
+  uint8_t* p = Put8023(b, ToMac(f), FromMac(f), length);
+  *p++ = 0x04;
+  *p++ = 0x04;
+  *p++ = static_cast<uint8_t>(demo.frame_count << 1);
+  *p++ = static_cast<uint8_t>(demo.frame_count << 1);
+  return p;
+}
+
+uint8_t* PutHeaders(uint8_t* b, const Planned& f, uint16_t length) {
+  switch (f.kind) {
+    case Kind::kTcp:
+      return PutTcpFrame(b, f, length);
+    case Kind::kUdpBroadcast:
+      return PutUdpBroadcastFrame(b, f, length);
+    case Kind::kArpRequest:
+    case Kind::kArpReply:
+      return PutArpFrame(b, f, length);
+    case Kind::kIpx:
+    case Kind::kIpxBroadcast:
+      return PutIpxFrame(b, f, length);
+    case Kind::kNetBeui:
+    case Kind::kNetBeuiBroadcast:
+      return PutNetBeuiFrame(b, f, length);
+    case Kind::kDdp:
+      return PutDdpFrame(b, f, length);
+    case Kind::kAarp:
+      return PutAarpFrame(b, f, length);
+    case Kind::kStp:
+      return PutStpFrame(b, f, length);
+    case Kind::kLat:
+      return PutLatFrame(b, f, length);
+    case Kind::kMop:
+      return PutMopFrame(b, f, length);
+    case Kind::kLoopback:
+      return PutLoopbackFrame(b, f, length);
+    case Kind::kSna:
+      return PutSnaFrame(b, f, length);
+  }
+  return b;
+}
+
 void BuildFrame(const Planned& f) {
   uint16_t length = f.length < 60 ? 60 : f.length;
   uint8_t* b = demo.bytes;
-  const uint8_t* from = stations[f.from].mac;
-  const uint8_t* to = stations[f.to].mac;
-  uint8_t* p = b;
-  switch (f.kind) {
-    case Kind::kTcp: {
-      p = PutEthernetII(p, to, from, 0x0800);
-      uint8_t to_ip = stations[f.to].ip != 0 ? stations[f.to].ip : 1;
-      uint16_t total = static_cast<uint16_t>(length == 60 ? 40 : length - 14);
-      p = PutIpHeader(p, 6, f.from, to_ip, total);
-      p = Put16(p, f.from < kFirstClient ? 23 : static_cast<uint16_t>(1024 + f.from));
-      p = Put16(p, f.to < kFirstClient ? 23 : static_cast<uint16_t>(1024 + f.to));
-      break;
-    }
-    case Kind::kUdpBroadcast: {
-      p = PutEthernetII(p, kBroadcast, from, 0x0800);
-      p = PutIpHeader(p, 17, f.from, 255, static_cast<uint16_t>(length - 14));
-      p = Put16(p, 137);
-      p = Put16(p, 137);
-      p = Put16(p, static_cast<uint16_t>(length - 34));
-      break;
-    }
-    case Kind::kArpRequest:
-    case Kind::kArpReply: {
-      bool request = f.kind == Kind::kArpRequest;
-      p = PutEthernetII(p, request ? kBroadcast : to, from, 0x0806);
-      p = Put16(p, 1);
-      p = Put16(p, 0x0800);
-      *p++ = 6;
-      *p++ = 4;
-      p = Put16(p, request ? 1 : 2);
-      p = PutMac(p, from);
-      p = PutIp(p, stations[f.from].ip);
-      static const uint8_t kZero[6] = {};
-      p = PutMac(p, request ? kZero : to);
-      p = PutIp(p, stations[f.to].ip);
-      break;
-    }
-    case Kind::kIpx:
-    case Kind::kIpxBroadcast: {
-      bool broadcast = f.kind == Kind::kIpxBroadcast;
-      const uint8_t* dst = broadcast ? kBroadcast : to;
-      uint16_t ipx_length = 0;
-      switch (f.framing) {
-        case kRaw8023:
-          p = Put8023(p, dst, from, length);
-          ipx_length = static_cast<uint16_t>(length - 14);
-          break;
-        case kLlc8022:
-          p = Put8023(p, dst, from, length);
-          *p++ = 0xE0;
-          *p++ = 0xE0;
-          *p++ = 0x03;
-          ipx_length = static_cast<uint16_t>(length - 17);
-          break;
-        case kSnap:
-          p = Put8023(p, dst, from, length);
-          p = PutSnap(p, 0, 0x8137);
-          ipx_length = static_cast<uint16_t>(length - 22);
-          break;
-        default:
-          p = PutEthernetII(p, dst, from, 0x8137);
-          ipx_length = static_cast<uint16_t>(length - 14);
-          break;
-      }
-      p = PutIpxHeader(p, f, ipx_length, broadcast);
-      break;
-    }
-    case Kind::kNetBeui:
-    case Kind::kNetBeuiBroadcast: {
-      static const uint8_t kNetBiosGroup[6] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x01};
-      bool broadcast = f.kind == Kind::kNetBeuiBroadcast;
-      p = Put8023(p, broadcast ? kNetBiosGroup : to, from, length);
-      *p++ = 0xF0;
-      *p++ = 0xF0;
-      *p++ = broadcast ? 0x03 : static_cast<uint8_t>(demo.frame_count << 1);
-      if (!broadcast) *p++ = static_cast<uint8_t>(demo.frame_count << 1);
-      *p++ = 0x2C;
-      *p++ = 0x00;
-      *p++ = 0xFF;
-      *p++ = 0xEF;
-      *p++ = broadcast ? 0x0A : 0x16;  // name query, data only last
-      break;
-    }
-    case Kind::kDdp:
-    case Kind::kAarp: {
-      static const uint8_t kAppleTalkBroadcast[6] = {0x09, 0x00, 0x07, 0xFF, 0xFF, 0xFF};
-      bool aarp = f.kind == Kind::kAarp;
-      const uint8_t* dst = aarp ? kAppleTalkBroadcast : to;
-      uint16_t type = aarp ? 0x80F3 : 0x809B;
-      if (stations[f.from].appletalk_snap || aarp) {
-        p = Put8023(p, dst, from, length);
-        p = PutSnap(p, aarp ? 0 : 0x080007, type);
-      } else {
-        p = PutEthernetII(p, dst, from, type);
-      }
-      if (aarp) {
-        p = Put16(p, 1);
-        p = Put16(p, 0x809B);
-        *p++ = 6;
-        *p++ = 4;
-        p = Put16(p, 3);  // probe
-        p = PutMac(p, from);
-      } else {
-        p = Put16(p, static_cast<uint16_t>((length - (p - b)) & 0x3FF));
-        p = Put16(p, 0);
-        p = Put16(p, 0xFF00);
-        p = Put16(p, 0xFF00);
-        *p++ = f.to;
-        *p++ = f.from;
-        *p++ = 4;
-        *p++ = 4;
-        *p++ = 3;  // ATP
-      }
-      break;
-    }
-    case Kind::kStp: {
-      static const uint8_t kBridgeGroup[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
-      p = Put8023(p, kBridgeGroup, from, 52);
-      *p++ = 0x42;
-      *p++ = 0x42;
-      *p++ = 0x03;
-      p = Put16(p, 0);
-      *p++ = 0;
-      *p++ = 0;
-      *p++ = 0;
-      p = Put16(p, 0x8000);
-      p = PutMac(p, from);
-      break;
-    }
-    case Kind::kLat:
-      p = PutEthernetII(p, to, from, 0x6004);
-      break;
-    case Kind::kMop: {
-      static const uint8_t kRemoteConsole[6] = {0xAB, 0x00, 0x00, 0x02, 0x00, 0x00};
-      p = PutEthernetII(p, kRemoteConsole, from, 0x6002);
-      break;
-    }
-    case Kind::kLoopback:
-      p = PutEthernetII(p, to, from, 0x9000);
-      break;
-    case Kind::kSna:
-      p = Put8023(p, to, from, length);
-      *p++ = 0x04;
-      *p++ = 0x04;
-      *p++ = static_cast<uint8_t>(demo.frame_count << 1);
-      *p++ = static_cast<uint8_t>(demo.frame_count << 1);
-      break;
-  }
+  uint8_t* p = PutHeaders(b, f, length);
   // The rest: payload bytes, cheap and varied; padding of short frames is zero.
   size_t used = static_cast<size_t>(p - b);
   uint64_t r = NextRandom();
