@@ -15,6 +15,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/dos/host_messages.h"
+
 namespace {
 
 // Alternate screen, cursor hidden, no autowrap (so that writing the last cell
@@ -53,6 +55,7 @@ void RestoreModesNow() {
 
 void OnFatalSignal(int signal_number) {
   RestoreModesNow();
+  ReleaseHostMessagesNow();
   for (int i = 0; i < kFatalCount; ++i)
     if (kFatalSignals[i] == signal_number) sigaction(signal_number, &old_fatal[i], nullptr);
   // Delivered again once this handler returns, to whoever had it before (the
@@ -65,11 +68,15 @@ void OnContinue(int) { continued = 1; }
 
 void OnTerminate() {
   RestoreModesNow();
+  ReleaseHostMessagesNow();
   if (old_terminate != nullptr) old_terminate();
   std::abort();
 }
 
-void RestoreAtExit() { RestoreModesNow(); }
+void RestoreAtExit() {
+  RestoreModesNow();
+  ReleaseHostMessagesNow();
+}
 
 void InstallHandlers() {
   if (handlers_installed) return;
@@ -108,7 +115,7 @@ void RemoveHandlers() {
 }
 
 // Keys byte by byte without echo, CR kept apart from LF, no flow control;
-// reads return at once. Output processing stays, for stray lines on stderr.
+// reads return at once. Output processing stays, for the lines of the text console.
 void SetKeyMode(bool signals) {
   termios raw = saved_modes;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -152,6 +159,7 @@ void CloseTerminalDevice() {
   RemoveHandlers();
   close(tty);
   tty = -1;
+  ReleaseHostMessages();
 }
 
 void DropTerminalDevice() {
@@ -161,6 +169,7 @@ void DropTerminalDevice() {
   RemoveHandlers();
   close(tty);
   tty = -1;
+  ReleaseHostMessages();
 }
 
 int TerminalFd() { return tty; }
@@ -168,6 +177,7 @@ int TerminalFd() { return tty; }
 void EnterTerminalScreen() {
   if (in_screen || tty < 0) return;
   SetKeyMode(false);
+  HoldHostMessages();  // from here on a line on the terminal would break the screen
   in_screen = 1;
   WriteToTerminal(kEnterScreen, sizeof kEnterScreen - 1);
 }
@@ -177,12 +187,14 @@ void LeaveTerminalScreen() {
   in_screen = 0;
   WriteToTerminal(kLeaveScreen, sizeof kLeaveScreen - 1);
   SetKeyMode(true);
+  ReleaseHostMessages();
 }
 
 bool TerminalScreenActive() { return in_screen != 0; }
 
 void SuspendProgram() {
   RestoreModesNow();
+  ReleaseHostMessages();
   raise(SIGTSTP);
 }
 

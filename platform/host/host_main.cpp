@@ -8,6 +8,7 @@
 #include "platform/display/display.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_keys.h"
+#include "platform/dos/host_messages.h"
 #include "platform/dos/wall_clock.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_options.h"
@@ -54,12 +55,12 @@ int main(int argc, char** argv) {
   std::string display = options.display;
   if (display.empty()) display = WindowSystemReachable() ? "sdl" : "terminal";
   if (OpenDisplay(display, error) != 0) {
-    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    ReportHostMessage("%s", error.c_str());
     return 255;
   }
 
   if (options.has_keys && LoadKeyScript(options.keys, error) != 0) {
-    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    ReportHostMessage("%s", error.c_str());
     ShutdownHost();
     return 255;
   }
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   // says it found none. The reason goes to standard error first.
   error.clear();
   if (InstallHostDriver(options.driver, options.vector, error) != 0 && !error.empty())
-    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    ReportHostMessage("%s", error.c_str());
 
   std::vector<char*> system_argv;
   for (std::string& arg : options.system_args) system_argv.push_back(arg.data());

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos/host_keys.h"
+#include "platform/dos/host_messages.h"
 #include "platform/net/host_driver.h"
 #include "platform/pc/clock_model.h"
 #include "platform/video/console.h"
@@ -179,7 +180,7 @@ bool WaitDone(const ScriptItem& item) {
 // The keyboard's feeder: the player, and a word when it has run out.
 bool FeedScriptKeys() {
   if (StepKeyScript()) return true;
-  std::fprintf(stderr, "torma: the key script has run out; ending the run\n");
+  ReportHostMessage("the key script has run out; ending the run");
   return false;
 }
 }  // namespace
@@ -213,12 +214,12 @@ bool StepKeyScript() {
         return true;
       case ScriptItemKind::kShot:
         if (WriteScreenshot(item.path.c_str()) != 0)
-          std::fprintf(stderr, "torma: could not write screenshot %s\n", item.path.c_str());
+          ReportHostMessage("could not write screenshot %s", item.path.c_str());
         ++next_item;
         return true;
       case ScriptItemKind::kText:
         if (WriteConsoleText(item.path.c_str()) != 0)
-          std::fprintf(stderr, "torma: could not write text dump %s\n", item.path.c_str());
+          ReportHostMessage("could not write text dump %s", item.path.c_str());
         ++next_item;
         return true;
       case ScriptItemKind::kBreak:

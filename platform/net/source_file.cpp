@@ -32,6 +32,7 @@
 #include <thread>
 
 #include "platform/dos/host_keys.h"
+#include "platform/dos/host_messages.h"
 #include "platform/dos/wall_clock.h"
 #include "platform/net/frame_source.h"
 #include "platform/pc/clock_model.h"
@@ -272,9 +273,9 @@ bool LoadNextFrame() {
   int got = ReadRecord(damage);
   if (got <= 0) {
     if (got < 0) {
-      std::fprintf(stderr, "torma: %s: damaged record after frame %llu, replay ends there (%s)\n",
-                   file.path.c_str(), static_cast<unsigned long long>(file.frames_read),
-                   damage.c_str());
+      ReportHostMessage("%s: damaged record after frame %llu, replay ends there (%s)",
+                        file.path.c_str(), static_cast<unsigned long long>(file.frames_read),
+                        damage.c_str());
     }
     EndOfFile();
     return false;

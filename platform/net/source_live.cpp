@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos/host_messages.h"
 #include "platform/net/frame_source.h"
 
 namespace {
@@ -174,7 +175,7 @@ void LiveApplyMode(int mode) {
   live.pcap = OpenCapture(live.interface, want_promiscuous, kKernelBuffer, error);
   live.promiscuous = want_promiscuous;
   if (live.pcap == nullptr && !live.open_failed) {
-    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    ReportHostMessage("%s", error.c_str());
     live.open_failed = true;
   }
 }
@@ -205,8 +206,7 @@ int LivePeek(SourceFrame& frame, bool may_wait) {
   }
   if (got < 0) {
     if (!live.open_failed) {
-      std::fprintf(stderr, "torma: interface %s: %s\n", live.interface.c_str(),
-                   pcap_geterr(live.pcap));
+      ReportHostMessage("interface %s: %s", live.interface.c_str(), pcap_geterr(live.pcap));
       live.open_failed = true;
     }
     CloseCapture();
