@@ -1,5 +1,6 @@
 // The terminal display: the framebuffer shown in a text terminal, one
-// terminal cell for each 8 x 19 text cell, and the keyboard read from it.
+// terminal cell for each 8 x 19 text cell, centred in a larger terminal, and
+// the keyboard read from it.
 //
 // Characters of the console grid (and graphics text) are shown as themselves
 // in UTF-8; every other cell as the block element and the two colours that fit
@@ -19,15 +20,15 @@
 #include <string>
 
 #include "platform/display/cell_blocks.h"
-#include "platform/video/console.h"
 #include "platform/display/display.h"
-#include "platform/dos/host_keys.h"
-#include "platform/video/surface.h"
 #include "platform/display/terminal_display.h"
 #include "platform/display/terminal_keys.h"
 #include "platform/display/terminal_modes.h"
 #include "platform/display/terminal_output.h"
 #include "platform/display/terminal_text.h"
+#include "platform/dos/host_keys.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 
 namespace {
 
@@ -60,6 +61,9 @@ std::string device;  // "" = /dev/tty
 
 int columns = kTextColumns;
 int rows = kTextRows;
+// Where the screen's top-left cell sits, from 0: centred in the terminal.
+int screen_top = 0;
+int screen_left = 0;
 bool size_known = false;
 bool too_small = false;
 bool look_at_size = false;
@@ -110,12 +114,15 @@ bool CheckSize() {
     size_known = true;
     columns = new_columns;
     rows = new_rows;
+    SetOutputColumns(columns);
     bool small = columns < kTextColumns || rows < kTextRows;
     if (small && (changed || !too_small)) {
       too_small = true;
       ShowTooSmall();
     } else if (!small && (changed || too_small)) {
       too_small = false;
+      screen_top = (rows - kTextRows) / 2;
+      screen_left = (columns - kTextColumns) / 2;
       OutputText("\x1b[0m\x1b[H\x1b[2J");
       ForgetScreen();
     }
@@ -240,16 +247,16 @@ void DrawCell(int row, int column) {
     // Clear the second cell first: if the terminal shows the character one
     // cell wide, the second cell is blank in the right colour; if two, the
     // character covers it.
-    OutputMoveTo(row + 1, column + 2);
+    OutputMoveTo(screen_top + row + 1, screen_left + column + 2);
     OutputColours(want.fg, want.bg, false);
     OutputText(" ");
     ForgetOutputCursor();
-    OutputMoveTo(row + 1, column + 1);
+    OutputMoveTo(screen_top + row + 1, screen_left + column + 1);
     OutputColours(want.fg, want.bg, true);
     OutputCharacter(want.code, 1);
     ForgetOutputCursor();
   } else {
-    OutputMoveTo(row + 1, column + 1);
+    OutputMoveTo(screen_top + row + 1, screen_left + column + 1);
     OutputColours(want.fg, want.bg, !space);
     OutputCharacter(want.code, want.width == kWide ? 2 : 1);
   }

@@ -14,9 +14,9 @@ constexpr size_t kOutSize = 256 * 1024;
 char out[kOutSize];
 size_t out_length = 0;
 
-// Columns of the display's screen; the cursor is not followed beyond them
-// (on an 80-column terminal it stays on the last column).
-constexpr int kColumns = 80;
+// Columns of the terminal; the cursor is not followed beyond them (without
+// autowrap it stays on the last column).
+int terminal_columns = 80;
 
 bool truecolour = true;
 int cursor_row = 0;  // from 1; 0 = not known
@@ -56,6 +56,8 @@ void PutColour(bool background, uint32_t rgb) {
 
 void SetOutputTrueColour(bool on) { truecolour = on; }
 
+void SetOutputColumns(int columns) { terminal_columns = columns; }
+
 void ForgetOutputState() {
   cursor_row = 0;
   colours_known = false;
@@ -75,7 +77,7 @@ void OutputCharacter(uint32_t code, int cells) {
   char bytes[4];
   OutputText(bytes, static_cast<size_t>(Utf8Bytes(code, bytes)));
   cursor_column += cells;
-  if (cursor_column > kColumns) cursor_row = 0;
+  if (cursor_column > terminal_columns) cursor_row = 0;
 }
 
 void OutputMoveTo(int row, int column) {

@@ -7,6 +7,8 @@
 
 // 24-bit colours (SGR 38;2 / 48;2) or the 256-colour palette (38;5 / 48;5).
 void SetOutputTrueColour(bool on);
+// The terminal's width, for following the cursor.
+void SetOutputColumns(int columns);
 // After a clear or foreign output: cursor and colours are not known.
 void ForgetOutputState();
 void ForgetOutputCursor();

@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/video/console.h"
 #include "platform/display/display.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/keyboard.h"
+#include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "terminal_screen_model.h"
 
@@ -315,6 +315,51 @@ TEST_F(TerminalDisplay, TooSmallShowsAMessageUntilResized) {
   model.Feed(Drain());
   EXPECT_EQ(model.Text(1, 1, 13), "still running");
   EXPECT_EQ(model.At(80, 25).bg, RgbOf(1));
+}
+
+// In a larger terminal the screen sits in the middle, the rest left in the
+// terminal's own colours; a new size moves it.
+TEST_F(TerminalDisplay, CentredInALargerTerminal) {
+  struct Size {
+    int columns, rows, left, top;  // left, top: the screen's first cell, from 1
+  };
+  const Size sizes[] = {{100, 30, 11, 3}, {81, 26, 1, 1}, {131, 50, 26, 13}};
+  SetSize(sizes[0].columns, sizes[0].rows);
+  Open();
+  ASSERT_EQ(InitGraphics(), 0);
+  FillRect(0, 0, 639, 479, 1);
+  ConsoleGotoXY(1, 1);
+  ConsolePuts("top left");
+  ConsoleGotoXY(73, 25);
+  ConsolePuts("bottom r");
+  bool first = true;
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+    TerminalScreenModel model(size.columns, size.rows);
+    if (first) {
+      model.Feed(Frame());
+    } else {
+      SetSize(size.columns, size.rows);
+      raise(SIGWINCH);
+      kTerminalDisplay.pump();
+      model.Feed(Drain());
+    }
+    first = false;
+    EXPECT_EQ(model.unknown_sequences, 0);
+    EXPECT_EQ(model.Text(size.left, size.top, 8), "top left");
+    EXPECT_EQ(model.Text(size.left + 72, size.top + 24, 8), "bottom r");
+    EXPECT_EQ(model.At(size.left + 40, size.top + 12).bg, RgbOf(1));
+    EXPECT_EQ(model.At(size.left + 79, size.top + 23).bg, RgbOf(1));
+    EXPECT_EQ(model.At(size.left + 79, size.top + 24).bg, RgbOf(0));  // console text
+    if (size.left > 1) {
+      EXPECT_EQ(model.At(size.left - 1, size.top).bg, 0xFFFFFFFFu);
+      EXPECT_EQ(model.At(size.left + 80, size.top + 24).bg, 0xFFFFFFFFu);
+    }
+    if (size.top > 1) {
+      EXPECT_EQ(model.At(size.left, size.top - 1).bg, 0xFFFFFFFFu);
+      EXPECT_EQ(model.At(size.left, size.top + 25).bg, 0xFFFFFFFFu);
+    }
+  }
 }
 
 TEST_F(TerminalDisplay, KeysFromTheTerminal) {

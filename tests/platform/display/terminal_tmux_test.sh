@@ -36,22 +36,22 @@ cd "$1" || exit 1
 ulimit -c 0
 stty -g > stty.before
 # shellcheck disable=SC2086
-sh -c 'echo $$ > pid; exec "$0" $1 --driver demo' "$TORMA" "$DISPLAY_OPTION"
+sh -c 'echo $$ > pid; exec "$0" $1 $2' "$TORMA" "$DISPLAY_OPTION" "$SOURCE_OPTION"
 echo $? > rc
 stty -g > stty.after
 echo "AFTER THE RUN"
 exec sleep 600
 EOF
 
-start() {  # start COLUMNS ROWS COLORTERM [DISPLAY_OPTION]
-  local option=${4---display terminal}
+start() {  # start COLUMNS ROWS COLORTERM [DISPLAY_OPTION [SOURCE_OPTION]]
+  local option=${4---display terminal} source=${5:---driver demo}
   rm -f "$work/rc" "$work/pid" "$work/stty.before" "$work/stty.after"
   tmux -S "$sock" kill-server 2> /dev/null
   runs=$((runs + 1))
   sock="$work/tmux-$runs"
   tmux -S "$sock" -f /dev/null new-session -d -s t -x "$1" -y "$2" \
     "env -u DISPLAY -u WAYLAND_DISPLAY TORMA='$TORMA' COLORTERM='$3' \
-     DISPLAY_OPTION='$option' sh '$work/run.sh' '$work'"
+     DISPLAY_OPTION='$option' SOURCE_OPTION='$source' sh '$work/run.sh' '$work'"
 }
 
 # Display width of a character (kana, kanji and full-width forms take two).
@@ -148,14 +148,15 @@ expect_clean_exit() {  # CODE (or "failed": any but 0) WHAT
   [ "$after" = "AFTER THE RUN" ] || failure "$2: colours not reset: $(printf '%q' "$after")"
 }
 
-main_menu_texts() {
-  expect_text 1 1 "ＴＯＲＭＡ for DOS/V" 10
-  expect_text 4 8 "パケット・ドライバ情報"
-  expect_text 5 8 "MACｱﾄﾞﾚｽ ："
-  expect_text 6 8 "Vect No. ： 0x60"
-  expect_text 25 0 "ﾓﾆﾀﾓｰﾄﾞ"
-  expect_text 25 0 "解析ﾓｰﾄﾞ"
-  expect_text 25 0 "終 了"
+main_menu_texts() {  # [LEFT TOP]: the screen's first cell in a larger terminal
+  local x=$((${1:-1} - 1)) y=$((${2:-1} - 1))
+  expect_text $((1 + y)) $((1 + x)) "ＴＯＲＭＡ for DOS/V" 10
+  expect_text $((4 + y)) $((8 + x)) "パケット・ドライバ情報"
+  expect_text $((5 + y)) $((8 + x)) "MACｱﾄﾞﾚｽ ："
+  expect_text $((6 + y)) $((8 + x)) "Vect No. ： 0x60"
+  expect_text $((25 + y)) 0 "ﾓﾆﾀﾓｰﾄﾞ"
+  expect_text $((25 + y)) 0 "解析ﾓｰﾄﾞ"
+  expect_text $((25 + y)) 0 "終 了"
 }
 
 # --- The main menu, the modes, F8 -------------------------------------------
@@ -242,9 +243,51 @@ tmux -S "$sock" resize-window -t t -x 80 -y 25
 main_menu_texts
 tmux -S "$sock" resize-window -t t -x 60 -y 25
 expect_text 1 1 "Please make the terminal at least 80 x 25"
+# Larger: the screen in the middle.
 tmux -S "$sock" resize-window -t t -x 100 -y 30
-main_menu_texts
+main_menu_texts 11 3
+[ -z "$(row_text 2 | tr -d ' ')" ] || failure "row above the centred screen: '$(row_text 2)'"
+[ -z "$(row_text 28 | tr -d ' ')" ] || failure "row below the centred screen: '$(row_text 28)'"
 key F8
 expect_clean_exit 0 "F8 after resizing"
+
+# --- A damaged record in a replay -------------------------------------------
+# The message waits until the terminal is back: the screen stays whole, and
+# the line comes after the run, once, on the terminal's normal screen (had it
+# been written during the run it would have gone with the alternate screen).
+python3 "$TORMA_SOURCE_DIR/tools/make_edge_captures.py" "$work/edge" || failure "edge captures"
+replay="-r $work/edge/truncated.pcap --speed 100 --keys F2,F1,eof,text:$work/played.txt,wait:600"
+damaged="truncated.pcap: damaged record after frame 6, replay ends there"
+for ending in TERM SEGV; do
+  rm -f "$work/played.txt"
+  start 80 25 truecolor "--display terminal" "$replay"
+  expect_text 3 62 "解析モード" 10
+  # The text dump is written once the replay has met the damage and told it.
+  tries=200
+  while [ ! -s "$work/played.txt" ] && [ "$tries" -gt 0 ]; do
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  [ -s "$work/played.txt" ] || failure "$ending: the replay did not play out"
+  during=$(tmux -S "$sock" capture-pane -p -t "$target")
+  case "$during" in *damaged*) failure "$ending: the message is on the screen" ;; esac
+  expect_text 3 62 "解析モード"
+  expect_text 4 35 "プロトコル割合"
+  expect_text 25 0 "ストップ"
+  kill -"$ending" "$(cat "$work/pid")"
+  if [ "$ending" = TERM ]; then
+    expect_clean_exit 3 "SIGTERM after a damaged record"
+  else
+    expect_clean_exit failed "SIGSEGV after a damaged record"
+  fi
+  after=$(tmux -S "$sock" capture-pane -J -p -t "$target")
+  [ "$(grep -c "$damaged" <<< "$after")" = 1 ] ||
+    failure "$ending: want the damaged-record line once after the run"
+  order=$(grep -n -e "パケットドライバの存在をチェックします" -e "$damaged" -e "AFTER THE RUN" <<< "$after" |
+    sed 's/:.*//' | tr '\n' ' ')
+  lines=($order)
+  [ "${#lines[@]}" = 3 ] && [ "${lines[0]}" -lt "${lines[1]}" ] && [ "${lines[1]}" -lt "${lines[2]}" ] ||
+    failure "$ending: start-up line, message, shell line out of order (lines $order)"
+done
 
 exit $fail
