@@ -176,6 +176,19 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
   return 0;
 }
 
+// The keys of each screen, the last block of the usage.
+constexpr char kScreenKeys[] =
+    "keys (Ctrl+C, or closing the window, ends the run with exit code 3):\n"
+    "  main menu      F1 monitor mode  F2 analysis mode  F8 end\n"
+    "  monitor mode   F1 start/stop  F5 save .FLG  F8 back; measuring: F5/F6 zoom\n"
+    "  analysis mode  F1 start/stop  F3 capture list  F4 node list  F5 save .ALG\n"
+    "                 F6 filters  F8 back; measuring: F3 capture 1000, F4 as a ring,\n"
+    "                 F5/F6 zoom\n"
+    "  capture list   F1 MAC/maker  F2 IP  F3 names  Up Down PgUp PgDn  F8 back\n"
+    "                 Enter hex dump of the top frame (with /tt)\n"
+    "  node list      as the capture list, with F5 save NODE.INI instead of Enter\n"
+    "  filters        F1/Left protocols  F2/Right stations  Up Down  Enter/F8 back\n";
+
 void PrintUsage(FILE* out) {
   std::fputs(
       "usage: torma [host options] [/tt] [/dd]\n"
@@ -193,6 +206,7 @@ void PrintUsage(FILE* out) {
       "  /tt  Enter in the capture list opens the frame dump\n"
       "  /dd  go on without a packet driver\n",
       out);
+  std::fputs(kScreenKeys, out);
 }
 
 const HostOptions& CurrentHostOptions() { return current; }

@@ -16,7 +16,17 @@ for args in "--frobnicate" "--vector 60" "--vector 0x1f" "--clock 2026-02-30T00:
   printf '%s\n' "$out" | grep -q '^usage: torma' || { echo "FAIL: $args: no usage"; fail=1; }
 done
 
-"$TORMA" --help | grep -q '^usage: torma' || { echo "FAIL: --help"; fail=1; }
+help=$("$TORMA" --help)
+grep -q '^usage: torma' <<< "$help" || { echo "FAIL: --help"; fail=1; }
+# It ends with the keys of each screen, in one short block that fits the
+# terminal.
+keys=$(sed -n '/^keys /,$p' <<< "$help")
+for screen in "main menu" "monitor mode" "analysis mode" "capture list" "node list" "filters"; do
+  grep -q "^  $screen  " <<< "$keys" || { echo "FAIL: --help: no keys of the $screen"; fail=1; }
+done
+[ "$(wc -l <<< "$keys")" -le 12 ] || { echo "FAIL: --help: keys block of $(wc -l <<< "$keys") lines"; fail=1; }
+long=$(awk 'length($0) > 80' <<< "$keys")
+[ -z "$long" ] || { echo "FAIL: --help: keys lines wider than 80 columns: $long"; fail=1; }
 "$TORMA" --version | grep -q '0\.54' || { echo "FAIL: --version"; fail=1; }
 
 # A wait for steps after a lockstep replay has played out (time has stopped
