@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dos/speaker.h"
 #include "platform/dos/speaker_log.h"
@@ -264,8 +265,42 @@ TEST_F(DisplayTest, SpeakerLogFileGetsOneLinePerTone) {
   std::remove(path.c_str());
 }
 
+// The sound written so far by SDL's disk audio driver: 16-bit mono samples.
+std::vector<int16_t> ReadSamples(const std::string& path) {
+  std::vector<int16_t> samples;
+  std::ifstream file(path, std::ios::binary);
+  int16_t sample;
+  while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+  return samples;
+}
+
+// What a stretch of samples sounded like.
+struct SoundShape {
+  long first = -1, last = -1;  // the first and last sample that wasn't silence
+  long rises = 0, first_rise = -1, last_rise = -1;
+  long bad_level = -1;  // a sample that was neither silence nor the wave's level
+};
+
+SoundShape ShapeOf(const std::vector<int16_t>& samples) {
+  SoundShape shape;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (samples[i] == 0) continue;
+    if (std::abs(samples[i]) != 4000 && shape.bad_level < 0) shape.bad_level = static_cast<long>(i);
+    if (shape.first < 0) shape.first = static_cast<long>(i);
+    shape.last = static_cast<long>(i);
+    if (i > 0 && samples[i] > 0 && samples[i - 1] < 0) {
+      if (shape.first_rise < 0) shape.first_rise = static_cast<long>(i);
+      shape.last_rise = static_cast<long>(i);
+      ++shape.rises;
+    }
+  }
+  return shape;
+}
+
 // The tone as sound: SDL's disk audio driver writes the stream to a file,
-// 16-bit mono at the rate asked for.
+// 16-bit mono at the rate asked for. The driver writes in step with the wall
+// clock, so the test holds the tone until enough of it has been written, and
+// then waits for the silence after it, however slowly the audio thread runs.
 TEST_F(DisplayTest, SoundIsASquareWaveAtTheTonesFrequency) {
   std::string path = testing::TempDir() + "speaker_audio_" + std::to_string(getpid()) + ".raw";
   std::remove(path.c_str());
@@ -274,42 +309,38 @@ TEST_F(DisplayTest, SoundIsASquareWaveAtTheTonesFrequency) {
   std::string error;
   ASSERT_EQ(OpenDisplayBackend(kCountingDisplay, error), 0);  // shown, without a bell
   SpeakerOn(880);
-  DelayMs(300);
+  bool opened = std::ifstream(path).good();
+  constexpr long kWantedRises = 100;  // about 0.11 s of the tone
+  SoundShape shape;
+  for (long long start = NowMs(); opened && NowMs() - start < 60000;) {
+    DelayMs(20);
+    shape = ShapeOf(ReadSamples(path));
+    if (shape.rises >= kWantedRises) break;
+  }
   SpeakerOff();
-  DelayMs(100);
+  // 0.1 s of silence after the tone.
+  std::vector<int16_t> samples;
+  for (long long start = NowMs(); opened && NowMs() - start < 60000;) {
+    DelayMs(20);
+    samples = ReadSamples(path);
+    shape = ShapeOf(samples);
+    if (shape.last >= 0 && static_cast<long>(samples.size()) - shape.last > 4800) break;
+  }
   CloseDisplay();
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) GTEST_SKIP() << "SDL has no disk audio driver here";
-  std::vector<int16_t> samples;
-  int16_t sample;
-  while (file.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+  if (!opened) GTEST_SKIP() << "SDL has no disk audio driver here";
+  samples = ReadSamples(path);
   std::remove(path.c_str());
+  shape = ShapeOf(samples);
 
+  EXPECT_EQ(shape.bad_level, -1) << "a sample of another level";
+  ASSERT_GE(shape.rises, kWantedRises) << "of " << samples.size() << " samples";
   constexpr double kRate = 48000;
-  long first = -1, last = -1, rises = 0, first_rise = -1, last_rise = -1;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i] == 0) continue;
-    EXPECT_EQ(std::abs(samples[i]), 4000) << "sample " << i;
-    if (first < 0) first = static_cast<long>(i);
-    last = static_cast<long>(i);
-    if (i > 0 && samples[i] > 0 && samples[i - 1] < 0) {
-      if (first_rise < 0) first_rise = static_cast<long>(i);
-      last_rise = static_cast<long>(i);
-      ++rises;
-    }
-  }
-  ASSERT_GE(first, 0) << "no sound in " << samples.size() << " samples";
-  ASSERT_GT(rises, 10);
-  double hz = (rises - 1) / ((last_rise - first_rise) / kRate);
+  double hz = (shape.rises - 1) / ((shape.last_rise - shape.first_rise) / kRate);
   EXPECT_NEAR(hz, 880.0, 4.0);
-  // It sounded for about the delay (the audio buffers are about 10 ms) and
-  // then fell silent.
-  double ms = (last - first) / kRate * 1000;
-  EXPECT_GT(ms, 150);
-  EXPECT_LT(ms, 600);
-  EXPECT_LT(last, static_cast<long>(samples.size()) - 1);
+  // Once the tone is off the speaker falls silent.
+  EXPECT_GT(static_cast<long>(samples.size()) - shape.last, 4800);
 }
 
 }  // namespace

@@ -27,8 +27,13 @@ namespace {
 
 constexpr uint8_t kVector = 0x60;
 
+// The source address of the probes that show the capture is in place; they
+// are counted apart and not kept.
+constexpr uint8_t kProbeTag = 0xEE;
+
 struct Seen {
   std::atomic<uint32_t> frames{0};
+  std::atomic<uint32_t> probes{0};
   uint16_t handle = 0;
   uint8_t buffer[65536];
   std::vector<std::vector<uint8_t>> kept;
@@ -38,6 +43,10 @@ Seen* seen = nullptr;
 void Receiver(Regs& regs) {
   if (regs.ax == 0) {
     regs.es_di = seen->buffer;
+    return;
+  }
+  if (regs.cx >= 12 && seen->buffer[11] == kProbeTag) {
+    seen->probes.fetch_add(1);
     return;
   }
   seen->kept.emplace_back(seen->buffer, seen->buffer + regs.cx);
@@ -84,10 +93,32 @@ class LiveSource : public ::testing::Test {
     ASSERT_EQ(0, InstallHostDriver("live:" + interface_, kVector, error)) << error;
     ASSERT_TRUE(RegisterReceiver(kVector, Receiver, seen->handle));
   }
+  // The capture opens on the driver's thread: a mode that takes frames is in
+  // place once a probe to the station has come through, a mode that takes
+  // none once the interface has left promiscuous mode.
   void SetMode(uint16_t mode) {
     ASSERT_TRUE(SetDriverMode(kVector, seen->handle, mode));
-    // The capture opens on the driver's thread; give it time to be in place.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string flags = "/sys/class/net/" + interface_ + "/flags";
+    for (int i = 0; i < 2000; ++i) {
+      if (mode >= 2 && seen->probes.load() > 0) return;
+      if (mode < 2 && (ReadNumber(flags) & IFF_PROMISC) == 0) return;
+      if (mode >= 2) Send(MakeProbe());
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "mode " << mode << " never took effect";
+  }
+  std::vector<uint8_t> MakeProbe() {
+    Regs g = ZeroRegs();
+    uint8_t mac[6];
+    g.bx = seen->handle;
+    g.cx = 6;
+    g.es_di = mac;
+    Call(6, g);
+    std::vector<uint8_t> f(60, 0);
+    std::memcpy(f.data(), mac, 6);
+    f[11] = kProbeTag;
+    f[12] = 0x08;
+    return f;
   }
   HostDriverStatistics Statistics() {
     HostDriverStatistics s;
@@ -105,7 +136,7 @@ class LiveSource : public ::testing::Test {
                      sizeof to));
   }
   void WaitFrames(uint32_t n) {
-    for (int i = 0; i < 500 && seen->frames.load() < n; ++i) {
+    for (int i = 0; i < 4000 && seen->frames.load() < n; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
