@@ -1,55 +1,117 @@
 // Writing a DOS text file through a temporary file beside the target.
 #include "files/text_file.h"
 
-#include <cstdarg>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-namespace fs = std::filesystem;
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
-// NAME.EXT -> NAME.$$$ beside it.
-std::string PartialName(const std::string& target) {
-  fs::path path(target);
-  path.replace_extension(".$$$");
-  return path.string();
+
+// SIGXFSZ ignored while the file is open: a write past the file size limit
+// then fails with EFBIG and the save is reported as failed.
+void HoldSizeSignal(TextFile& out) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  out.size_signal_saved = sigaction(SIGXFSZ, &ignore, &out.size_signal) == 0;
 }
 
-// An existing regular file may be replaced only when it could be written.
-bool Writable(const std::string& path) {
-  FILE* probe = std::fopen(path.c_str(), "r+b");
-  if (probe == nullptr) return false;
-  std::fclose(probe);
-  return true;
+void ReleaseSizeSignal(TextFile& out) {
+  if (out.size_signal_saved) sigaction(SIGXFSZ, &out.size_signal, nullptr);
+  out.size_signal_saved = 0;
 }
+
+// Creates a temporary file beside `target` under a name no file has yet:
+// TARGET.$ and six letters or digits. `mode` as for open(2). Returns the
+// descriptor, or -1.
+int CreatePartial(const std::string& target, mode_t mode, std::string& partial) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      for (unsigned char& r : random) r = static_cast<unsigned char>(std::rand());
+    }
+    partial = target + ".$";
+    for (unsigned char r : random) partial += kLetters[r % (sizeof kLetters - 1)];
+    int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The real path of `name`, following every symbolic link.
+int ResolvePath(const char* name, std::string& real) {
+  char buffer[PATH_MAX];
+  if (realpath(name, buffer) == nullptr) return -1;
+  real = buffer;
+  return 0;
+}
+
+int Fail(TextFile& out) {
+  ReleaseSizeSignal(out);
+  out.file = nullptr;
+  return -1;
+}
+
 }  // namespace
 
 int CreateTextFile(TextFile& out, const char* name) {
   out = TextFile{};
-  std::error_code ec;
-  fs::path path(name);
-  fs::file_status status = fs::status(path, ec);
   out.target = name;
-  if (fs::exists(status)) {
-    if (fs::is_directory(status)) return -1;
-    if (!fs::is_regular_file(status)) {
-      // A device or pipe keeps no earlier contents: write into it directly.
+  HoldSizeSignal(out);
+  // What is under the name now. Opened without creating or truncating and
+  // without waiting: a pipe with no reader refuses at once instead of
+  // blocking, and the type is that of what was opened, not of a name that
+  // might change in between.
+  int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat existing {};
+  bool exists = false;
+  if (fd >= 0) {
+    if (fstat(fd, &existing) != 0) {
+      close(fd);
+      return Fail(out);
+    }
+    if (!S_ISREG(existing.st_mode)) {
+      // A device or pipe keeps no earlier contents: written directly, and
+      // a write that would wait counts as a failed one.
       out.in_place = 1;
-      out.file = std::fopen(name, "wb");
-      return out.file != nullptr ? 0 : -1;
+      out.file = fdopen(fd, "wb");
+      if (out.file == nullptr) {
+        close(fd);
+        return Fail(out);
+      }
+      return 0;
     }
-    if (!Writable(name)) return -1;
-    if (fs::is_symlink(fs::symlink_status(path, ec))) {
-      fs::path real = fs::canonical(path, ec);
-      if (ec) return -1;
-      out.target = real.string();
-    }
+    close(fd);  // a regular file that may be written: it will be replaced
+    exists = true;
+    if (ResolvePath(name, out.target) != 0) return Fail(out);
+  } else if (errno != ENOENT) {
+    return Fail(out);  // read-only, a directory, a pipe without a reader, ...
   }
-  out.partial = PartialName(out.target);
-  fs::remove(out.partial, ec);
-  out.file = std::fopen(out.partial.c_str(), "wb");
-  if (out.file == nullptr) return -1;
+
+  fd = CreatePartial(out.target, exists ? 0600 : 0666, out.partial);
+  if (fd < 0) return Fail(out);
+  if (exists) {
+    // The new file gets the permissions and, where allowed, the owner of
+    // the one it replaces.
+    if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+      // Not the owner's to give away: the file stays ours.
+    }
+    fchmod(fd, existing.st_mode & 07777);
+  }
+  out.file = fdopen(fd, "wb");
+  if (out.file == nullptr) {
+    close(fd);
+    unlink(out.partial.c_str());
+    return Fail(out);
+  }
   return 0;
 }
 
@@ -79,11 +141,16 @@ void WriteTextFormat(TextFile& out, const char* format, ...) {
 int CloseTextFile(TextFile& out) {
   if (out.file == nullptr) return -1;
   if (std::fflush(out.file) != 0 || std::ferror(out.file) != 0) out.failed = 1;
+  if (!out.in_place && fsync(fileno(out.file)) != 0) out.failed = 1;
   if (std::fclose(out.file) != 0) out.failed = 1;
   out.file = nullptr;
+  ReleaseSizeSignal(out);
   if (out.in_place) return out.failed ? -1 : 0;
-  std::error_code ec;
-  if (!out.failed && std::rename(out.partial.c_str(), out.target.c_str()) == 0) return 0;
-  fs::remove(out.partial, ec);
+  // Only a regular file is replaced, or a name that is free again; anything
+  // else put there meanwhile stays.
+  struct stat now {};
+  bool replaceable = lstat(out.target.c_str(), &now) == 0 ? S_ISREG(now.st_mode) : errno == ENOENT;
+  if (!out.failed && replaceable && rename(out.partial.c_str(), out.target.c_str()) == 0) return 0;
+  unlink(out.partial.c_str());
   return -1;
 }

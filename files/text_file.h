@@ -3,21 +3,34 @@
 // beside the target that replaces the target only once it is complete. A
 // failed save therefore never destroys the earlier file nor leaves half a
 // file under its name.
+//
+// The temporary file has a name of its own that no existing file has, so a
+// save never removes anything but what it wrote itself; the replaced file's
+// permissions (and, where allowed, its owner) carry over. Only a regular file
+// is ever replaced: a device or a pipe under the name is written directly,
+// without waiting for a reader, and the target's type is checked again just
+// before the rename. While the file is open, exceeding the file size limit
+// makes the writes fail instead of ending the process.
 #pragma once
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
 struct TextFile {
   FILE* file = nullptr;
   int failed = 0;       // a write failed; the file will not be put in place
-  int in_place = 0;     // the target is a device: written directly, no rename
+  int in_place = 0;     // the target is a device or pipe: written directly, no rename
   std::string target;   // the file to replace (a symbolic link's target)
   std::string partial;  // the temporary file being written
+  int size_signal_saved = 0;
+  struct sigaction size_signal {};  // SIGXFSZ as it was before the file was opened
 };
 
 // Opens `name` in the current directory for writing. Returns 0, or -1 when
-// the file can't be created (no directory entry can be made, or an existing
-// file of that name is read-only or a directory); nothing is changed then.
+// the file can't be created (no directory entry can be made, an existing
+// file of that name is read-only or a directory, or a pipe of that name has
+// no reader); nothing is changed then.
 int CreateTextFile(TextFile& out, const char* name);
 
 // Writes plain text; each "\n" is written as "\r\n". The text is never
@@ -27,6 +40,7 @@ void WriteText(TextFile& out, const char* text);
 void WriteTextFormat(TextFile& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Flushes and closes. 0 when everything was written and the file is in place
-// under its name; -1 after any write, flush, close or rename error, with the
-// temporary file removed and the earlier file untouched.
+// under its name; -1 after any write, flush, close or rename error, or when
+// the target is no longer a regular file, with the temporary file removed
+// and the earlier file untouched.
 int CloseTextFile(TextFile& out);

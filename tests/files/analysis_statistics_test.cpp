@@ -173,14 +173,17 @@ TEST_F(AnalysisStatistics, NoResultWritesNothing) {
 
 TEST_F(AnalysisStatistics, WriteAndCreateFailuresAreReported) {
   SetResult(10);
-  std::filesystem::create_symlink("/dev/full", "07030905.ALG");
   MessageCapture messages;
-  SaveAnalysisStatistics();
-  auto lines = messages.Take();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "07030905.ALG");
-  EXPECT_EQ(lines[1], "    書き込みに失敗しました");
-  std::filesystem::remove("07030905.ALG");
+  std::vector<std::string> lines;
+  if (FullDeviceThere()) {
+    std::filesystem::create_symlink("/dev/full", "07030905.ALG");
+    SaveAnalysisStatistics();
+    lines = messages.Take();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "07030905.ALG");
+    EXPECT_EQ(lines[1], "    書き込みに失敗しました");
+    std::filesystem::remove("07030905.ALG");
+  }
   std::filesystem::create_directory("07030905.ALG");
   SaveAnalysisStatistics();
   lines = messages.Take();

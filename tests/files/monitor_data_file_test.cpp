@@ -176,9 +176,11 @@ TEST_F(SaveMonitorDataTest, OutcomesAreToldInTheMessageBox) {
   EXPECT_EQ(ReadBytes("05210905.FLG"), Header("2024/05/21, 09:05:07", 1) + "1, 1, 0.2, 3\r\n");
   std::filesystem::remove("05210905.FLG");
   // The name bound to a full device: the failure is told.
-  std::filesystem::create_symlink("/dev/full", "05210905.FLG");
-  EXPECT_EQ(SaveAndReadBox(dump), "05210905.FLG|    書き込みに失敗しました||");
-  std::filesystem::remove("05210905.FLG");
+  if (FullDeviceThere()) {
+    std::filesystem::create_symlink("/dev/full", "05210905.FLG");
+    EXPECT_EQ(SaveAndReadBox(dump), "05210905.FLG|    書き込みに失敗しました||");
+    std::filesystem::remove("05210905.FLG");
+  }
   // A name that can't be created.
   std::filesystem::create_directory("05210905.FLG");
   EXPECT_EQ(SaveAndReadBox(dump), "05210905.FLG|    ファイルが開けません||");
@@ -207,7 +209,7 @@ TEST_F(SaveMonitorDataTest, DiskFullHalfWayKeepsTheEarlierFile) {
   std::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(box, "05210905.FLG|    書き込みに失敗しました||");
   EXPECT_EQ(ReadBytes("05210905.FLG"), earlier);
-  EXPECT_FALSE(std::filesystem::exists("05210905.$$$"));
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"05210905.FLG", "box.txt"}));
 }
 
 // Two measurements in one minute keep both files: the second takes the next

@@ -243,17 +243,19 @@ TEST_F(NodeNames, NameFilesFoundWhateverTheirCase) {
 
 TEST_F(NodeNames, FailedSaveKeepsTheOldFileAndSaysSo) {
   AddStation(kRouter, "192.168.1.1");
-  std::filesystem::create_symlink("/dev/full", "NODE.INI");
   MessageCapture messages;
-  SaveNodeFile();
-  auto lines = messages.Take();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "NODE.INI");
-  EXPECT_EQ(lines[1], "    書き込みに失敗しました");
-  EXPECT_EQ(GetNodeCount(), 1);
-  EXPECT_TRUE(std::filesystem::is_symlink("NODE.INI"));
-
-  std::filesystem::remove("NODE.INI");
+  std::vector<std::string> lines;
+  if (FullDeviceThere()) {
+    std::filesystem::create_symlink("/dev/full", "NODE.INI");
+    SaveNodeFile();
+    lines = messages.Take();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "NODE.INI");
+    EXPECT_EQ(lines[1], "    書き込みに失敗しました");
+    EXPECT_EQ(GetNodeCount(), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink("NODE.INI"));
+    std::filesystem::remove("NODE.INI");
+  }
   std::filesystem::create_directory("NODE.INI");  // can't be created
   SaveNodeFile();
   lines = messages.Take();

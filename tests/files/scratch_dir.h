@@ -1,11 +1,15 @@
 // A scratch working directory for file tests: created empty, entered, and
 // left and removed again at the end of the test.
 #pragma once
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class ScratchDir {
  public:
@@ -44,4 +48,21 @@ inline std::string ReadBytes(const char* name) {
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
   std::fclose(f);
   return bytes;
+}
+
+// The names in the current directory, sorted.
+inline std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// True when /dev/full is the full device (character device 1, 7) and not
+// something else that took its name.
+inline bool FullDeviceThere() {
+  struct stat st;
+  return stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1 &&
+         minor(st.st_rdev) == 7;
 }
