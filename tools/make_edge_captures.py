@@ -31,6 +31,11 @@ Replayable captures (every frame stamped, Ethernet link type):
                        share an IP address, one sends from two, two send no IP
   busy-second.pcap     70000 frames in one second: more than 16 bits hold
   hour.pcap            one frame a second for an hour and a second
+  subsecond.pcap       five frames within 0.4 s: one second, the whole capture
+  last-before.pcap     the last frame 1 ns before the third whole second
+                       (nanosecond stamps): three seconds
+  last-after.pcap      the last frame 1 us after the third whole second
+                       (big-endian, microsecond stamps): four seconds
   newyear.pcap         starts at 23:59:58.6 on 31 December 2023 in Tokyo
                        (UTC+9) and runs into 2024
   leapday.pcap         29 February 2040 (past 2038)
@@ -418,6 +423,19 @@ def hour_capture():
     return [frame(t0 + k * NS, ether(BROADCAST, a, 0x0806, 60 + k % 1455)) for k in range(3602)]
 
 
+def last_second_capture(offset):
+    t0 = whole(2024, 5, 6, 7, 8, 9) + 250000000
+    a, b = mac(0x301), mac(0x302)
+    stamps = [t0, t0 + NS // 10, t0 + 3 * NS // 2, t0 + 3 * NS + offset]
+    return [frame(s, ipv4(b, a, b'\x0a\x05\x00\x01', 200 + 50 * i)) for i, s in enumerate(stamps)]
+
+
+def subsecond_capture():
+    t0 = whole(2024, 5, 6, 8, 0, 0) + 700000000
+    a = mac(0x311)
+    return [frame(t0 + i * NS // 10, ether(BROADCAST, a, 0x0806, 60 + i)) for i in range(5)]
+
+
 def newyear_capture():
     t0 = whole(2023, 12, 31, 23, 59, 58, utc_offset_hours=9) + 600000000
     a, b = mac(0x401), mac(0x402)
@@ -470,6 +488,9 @@ def main():
         'graph.pcap': pcap_bytes(graph_capture()),
         'hour.pcap': pcap_bytes(hour_capture()),
         'busy-second.pcap': pcap_bytes(busy_second_capture()),
+        'subsecond.pcap': pcap_bytes(subsecond_capture()),
+        'last-before.pcap': pcap_bytes(last_second_capture(-1), nano=True),
+        'last-after.pcap': pcap_bytes(last_second_capture(1000), endian='>'),
         'bursts.pcap': pcap_bytes(bursts_capture()),
         'names.pcap': pcap_bytes(names_capture()),
         'newyear.pcap': pcap_bytes(newyear_capture()),

@@ -1,5 +1,6 @@
-// The file source: a pcap or pcapng capture (Ethernet only) replayed through
-// libpcap, paced by its timestamps or in lockstep with a virtual clock.
+// The file source: a pcap or pcapng capture (Ethernet only) replayed frame by
+// frame (platform/net/capture_reader.h), paced by its timestamps or in
+// lockstep with a virtual clock.
 //
 // The capture plays only while the receive mode is 6 and stands where it
 // stopped otherwise. Each time it starts playing, the next frame is played at
@@ -19,13 +20,14 @@
 // twice more: a measurement loop polls once a pass and works a pending second
 // in the same pass, so after two polls the step of that second is done,
 // whichever point of its pass the foreground was at when the tick came.
-// The DOS clock stands at the capture's time. After the last frame time
-// stops: no more ticks, so no second after the capture's last.
-#include <pcap/pcap.h>
-
+// The DOS clock stands at the capture's time. After the last frame the wire
+// falls silent and time runs on to the end of that frame's second, whose step
+// the foreground works as any other; then time stops: no more ticks, so no
+// second after the one that holds the last frame. Only then has the file
+// played out. A stop before that (the mode leaves 6) ends the replay where it
+// is, and the last second stays incomplete.
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +36,7 @@
 #include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
 #include "platform/dos/wall_clock.h"
+#include "platform/net/capture_reader.h"
 #include "platform/net/frame_source.h"
 #include "platform/pc/clock_model.h"
 
@@ -44,14 +47,17 @@ constexpr int64_t kSecond = 1000000000;
 
 struct FileState {
   std::string path;
-  pcap_t* pcap = nullptr;
+  bool open = false;
   bool lockstep = false;
   double speed = 1.0;
 
   // The current frame, read but not yet consumed.
   bool loaded = false;
-  bool ready = false;  // paced / clock advanced: may be handed on
-  bool ended = false;
+  bool ready = false;      // paced / clock advanced: may be handed on
+  bool at_end = false;     // the reader has no more frames
+  bool finishing = false;  // lockstep: time runs on to the end of the last second,
+  int64_t finish_ns = 0;   // here (virtual ns)
+  bool ended = false;      // played out
   SourceFrame frame;
   int64_t stamp_ns = 0;
   uint64_t frames_read = 0;
@@ -76,33 +82,25 @@ struct FileState {
 FileState file;
 std::atomic<bool> played_out{false};
 
-int64_t StampOf(const pcap_pkthdr* header) {
-  // Opened with nanosecond precision: tv_usec holds nanoseconds. A pcap
-  // record's seconds are unsigned 32-bit, which libpcap reads as signed: a
-  // stamp from 2038 on comes back negative, and no capture is older than 1970.
-  int64_t seconds = static_cast<int64_t>(header->ts.tv_sec);
-  if (seconds < 0) seconds += int64_t{1} << 32;
-  return seconds * kSecond + header->ts.tv_usec;
+// A record's seconds are unsigned 32-bit: a stamp from 2038 on is not
+// negative, and no capture is older than 1970.
+int64_t StampOf(const CaptureRecord& record) {
+  return record.seconds * kSecond + record.subsecond_ns;
 }
 
 // Reads the next record into the current frame. 1 read, 0 end of file,
 // -1 damaged (the reason in `error`).
 int ReadRecord(std::string& error) {
-  pcap_pkthdr* header = nullptr;
-  const u_char* data = nullptr;
-  int got = pcap_next_ex(file.pcap, &header, &data);
-  if (got == 1) {
-    file.frame.bytes = data;
-    file.frame.held = std::min(header->caplen, header->len);
-    file.frame.wire_length = header->len;
-    file.frame.receive_error = false;
-    file.stamp_ns = StampOf(header);
-    ++file.frames_read;
-    return 1;
-  }
-  if (got == PCAP_ERROR_BREAK) return 0;
-  error = pcap_geterr(file.pcap);
-  return -1;
+  CaptureRecord record;
+  int got = ReadCaptureRecord(record, error);
+  if (got != 1) return got;
+  file.frame.bytes = record.bytes;
+  file.frame.held = std::min(record.caplen, record.len);
+  file.frame.wire_length = record.len;
+  file.frame.receive_error = false;
+  file.stamp_ns = StampOf(record);
+  ++file.frames_read;
+  return 1;
 }
 
 void KeepForegroundAwake(bool awake) {
@@ -134,8 +132,13 @@ void FollowWallClock(int64_t stamp_ns, bool always = false) {
   SetWallClockExact(stamp_ns / 1000);
 }
 
-void EndOfFile() {
-  if (file.lockstep && file.frames_read > 0) FollowWallClock(file.last_stamp_ns, true);
+// The replay is over. The DOS clock stands where the capture's time has come:
+// at the last frame, or at the end of its second once that has been worked.
+void EndOfFile(bool second_completed) {
+  if (file.lockstep && file.frames_read > 0 && !second_completed) {
+    FollowWallClock(file.last_stamp_ns, true);
+  }
+  file.finishing = false;
   file.ended = true;
   played_out.store(true, std::memory_order_release);
 }
@@ -173,10 +176,9 @@ bool AwaitForegroundStep(bool may_wait) {
   return true;
 }
 
-// Lockstep: moves virtual time to the current frame's timestamp, stopping at
-// every whole second for the foreground.
-bool AdvanceToFrame(bool may_wait) {
-  int64_t target = file.anchor_virtual_ns + (file.stamp_ns - file.anchor_stamp_ns);
+// Lockstep: moves virtual time to `target`, stopping at every whole second
+// for the foreground.
+bool AdvanceVirtualTime(int64_t target, bool may_wait) {
   if (!AwaitForegroundStep(may_wait)) return false;
   while (file.virtual_ns < target) {
     int64_t step_to = std::min(target, file.next_boundary);
@@ -188,8 +190,33 @@ bool AdvanceToFrame(bool may_wait) {
     }
     if (!AwaitForegroundStep(may_wait)) return false;
   }
+  return true;
+}
+
+// Lockstep: moves virtual time to the current frame's timestamp.
+bool AdvanceToFrame(bool may_wait) {
+  int64_t target = file.anchor_virtual_ns + (file.stamp_ns - file.anchor_stamp_ns);
+  if (!AdvanceVirtualTime(target, may_wait)) return false;
   FollowWallClock(file.stamp_ns);
   return true;
+}
+
+// The reader has run out. In lockstep, with a run of play under way, time
+// first runs on to the end of the last frame's second (the next whole second)
+// and that second's step is awaited; otherwise the replay ends at once.
+// Returns -1 once played out, 0 while the step is still awaited.
+int FinishPlay(bool may_wait) {
+  if (!file.finishing) {
+    if (!file.lockstep || !file.anchored) {
+      EndOfFile(false);
+      return -1;
+    }
+    file.finishing = true;
+    file.finish_ns = file.next_boundary;
+  }
+  if (!AdvanceVirtualTime(file.finish_ns, may_wait)) return 0;
+  EndOfFile(true);
+  return -1;
 }
 
 int FileOpen(const std::string& path, SourceIdentity& identity, std::string& error) {
@@ -200,41 +227,23 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
     error = "file: needs the path of a capture";
     return -1;
   }
-  char errbuf[PCAP_ERRBUF_SIZE] = {};
-  FILE* stream = std::fopen(path.c_str(), "rb");
-  if (stream == nullptr) {
-    error = "capture file " + path + ": " + std::strerror(errno);
+  std::string reason;
+  if (OpenCaptureReader(path, reason) != 0) {
+    error = "capture file " + path + ": " + reason;
     return -1;
   }
-  // Large reads: a replay reads the file once, front to back. (The C library
-  // takes a size only together with a buffer.)
-  static char read_buffer[1 << 20];
-  std::setvbuf(stream, read_buffer, _IOFBF, sizeof read_buffer);
-  file.pcap = pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, errbuf);
-  if (file.pcap == nullptr) {
-    std::fclose(stream);
-    error = "capture file " + path + ": not a capture libpcap can read (" + errbuf + ")";
-    return -1;
-  }
-  int link = pcap_datalink(file.pcap);
-  if (link != DLT_EN10MB) {
-    const char* name = pcap_datalink_val_to_name(link);
-    error = "capture file " + path + ": link type " +
-            (name != nullptr ? name : std::to_string(link)) + " is not Ethernet";
-    pcap_close(file.pcap);
-    file.pcap = nullptr;
-    return -1;
-  }
+  file.open = true;
   std::string damage;
   int got = ReadRecord(damage);
   if (got < 0) {
     error = "capture file " + path + ": damaged or truncated capture (" + damage + ")";
-    pcap_close(file.pcap);
-    file.pcap = nullptr;
+    CloseCaptureReader();
+    file.open = false;
     return -1;
   }
   if (got == 0) {
-    EndOfFile();
+    file.at_end = true;
+    EndOfFile(false);
   } else {
     file.loaded = true;
   }
@@ -261,14 +270,15 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
 
 void FileClose() {
   KeepForegroundAwake(false);
-  if (file.pcap != nullptr) pcap_close(file.pcap);
+  if (file.open) CloseCaptureReader();
   if (file.lockstep) UseRealTimeClockDrive();
   file = FileState{};
 }
 
 // Reads the next record as the current frame; false at the end of the file
-// or at a damaged record (told on standard error), where the replay ends.
+// or at a damaged record (told on standard error), where the frames end.
 bool LoadNextFrame() {
+  if (file.at_end) return false;
   std::string damage;
   int got = ReadRecord(damage);
   if (got <= 0) {
@@ -277,7 +287,7 @@ bool LoadNextFrame() {
                         file.path.c_str(), static_cast<unsigned long long>(file.frames_read),
                         damage.c_str());
     }
-    EndOfFile();
+    file.at_end = true;
     return false;
   }
   file.loaded = true;
@@ -291,19 +301,24 @@ void FileApplyMode(int mode) {
   if (mode != 6) {
     file.anchored = false;
     file.ready = false;
+    if (file.finishing) EndOfFile(false);  // stopped before the last second was worked
     // Lockstep: while the file doesn't play, the DOS clock stands at the time
     // of the next frame, where the next run of play starts, as it stands at
     // the first frame's before the first run. (The clock may have been moved
     // on towards that frame, or not, as the stop came.)
-    if (file.lockstep && !file.ended && (file.loaded || LoadNextFrame())) {
-      FollowWallClock(file.stamp_ns, true);
+    if (file.lockstep && !file.ended) {
+      if (file.loaded || LoadNextFrame()) {
+        FollowWallClock(file.stamp_ns, true);
+      } else {
+        EndOfFile(false);
+      }
     }
   }
 }
 
 int FilePeek(SourceFrame& frame, bool may_wait) {
   if (file.ended) return -1;
-  if (!file.loaded && !LoadNextFrame()) return -1;
+  if (!file.loaded && !LoadNextFrame()) return FinishPlay(may_wait);
   if (!file.ready) {
     if (!file.anchored) Anchor();
     if (file.lockstep) {

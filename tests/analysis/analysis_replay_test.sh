@@ -20,12 +20,14 @@ inputs=("$work/many.pcap")
 # seconds, pcapng, every size bound with jumbo frames and frames the capture
 # did not keep whole, every DSAP and SNAP case, 700 stations with IP learning
 # from alternating sources, 400 seconds, 70000 frames in a second, the turn
-# of the year, past 2038, and last records cut short.
+# of the year, past 2038, last records cut short, a capture shorter than a
+# second and last frames just before and just after a whole second.
 edge="$work/edge"
 python3 "$TORMA_SOURCE_DIR/tools/make_edge_captures.py" "$edge"
 for capture in gap.pcap seconds-ns.pcap seconds-us.pcapng seconds-ms.pcapng sizes.pcapng \
                llc.pcap stations.pcap long.pcap busy-second.pcap newyear.pcap leapday.pcap \
-               truncated.pcap truncated-header.pcap mixed-link.pcapng; do
+               truncated.pcap truncated-header.pcap mixed-link.pcapng \
+               subsecond.pcap last-before.pcap last-after.pcap; do
   inputs+=("$edge/$capture")
 done
 
@@ -36,11 +38,13 @@ for capture in "${inputs[@]}"; do runs+=("Asia/Tokyo $capture"); done
 [ -f "$captures/wikipedia.pcap" ] &&
   runs+=("America/Los_Angeles $captures/wikipedia.pcap" "UTC $captures/wikipedia.pcap")
 
+n=0
 for run in "${runs[@]}"; do
   export TZ=${run%% *}
   capture=${run#* }
   name="$(basename "$capture") in $TZ"
-  dir="$work/run-$(basename "$capture")-${TZ//\//-}"
+  n=$((n + 1))
+  dir="$work/run-$n-$(basename "$capture")-${TZ//\//-}"
   mkdir -p "$dir"
   if ! want_name=$(python3 "$here/expected_alg.py" "$capture" "$dir/expected" 2>/dev/null); then
     # Frames the independent calculation can't model; never one of our own.
@@ -48,7 +52,8 @@ for run in "${runs[@]}"; do
     continue
   fi
   (cd "$dir" && "$TORMA" -r "$capture" --speed lockstep --display none \
-      --keys "F2 F1 eof F1 F5 text:$dir/box.txt Enter F8 F8" >"$dir/stdout" 2>"$dir/stderr")
+      --keys "F2 F1 eof text:$dir/screen.txt F1 F5 text:$dir/box.txt Enter F8 F8" \
+      >"$dir/stdout" 2>"$dir/stderr")
   code=$?
   ran=$((ran + 1))
   if [ "$code" != 0 ]; then
@@ -58,12 +63,14 @@ for run in "${runs[@]}"; do
   if [ "$got" != "$want_name" ]; then
     echo "FAIL: $name: file '$got', want '$want_name'"; fail=1; continue
   fi
-  if [ -z "$want_name" ]; then
-    grep -q "データがありません" "$dir/box.txt" || { echo "FAIL: $name: no 'no data' box"; fail=1; }
-    continue
-  fi
   grep -q "$want_name" "$dir/box.txt" && grep -q "データをセーブしました" "$dir/box.txt" ||
     { echo "FAIL: $name: the message box does not report the save"; fail=1; }
+  # Once played out, the screen shows the total that the file holds.
+  shown=$(sed -n 12p "$dir/screen.txt" | iconv -f UTF-8 -t CP932 | cut -b68-76 | tr -d ' ')
+  saved=$(iconv -f CP932 -t UTF-8 "$dir/$got" | sed -n 's/^合計フレーム数：, //p' | tr -d '\r')
+  if [ "$shown" != "$saved" ]; then
+    echo "FAIL: $name: the screen's total is '$shown', the file's '$saved'"; fail=1
+  fi
   if ! cmp -s "$dir/expected" "$dir/$got"; then
     echo "FAIL: $name: $got differs from the capture's figures:"
     diff <(iconv -f CP932 -t UTF-8 "$dir/expected") <(iconv -f CP932 -t UTF-8 "$dir/$got") | head -20
@@ -81,6 +88,27 @@ name=$(TZ=UTC python3 "$here/expected_alg.py" "$edge/gap-tail.pcap" "$dir/expect
     --keys "F2 F1 wait:5 F1 F1 eof F1 F5 Enter F8 F8" > /dev/null 2>&1)
 if [ $? -ne 0 ] || ! cmp -s "$dir/expected" "$dir/$name"; then
   echo "FAIL: a measurement started again: want $name, got $(cd "$dir" && ls ./*.ALG)"
+  fail=1
+fi
+
+# A measurement stopped before the file has played out: the seconds stepped
+# until F1 are saved; the total adds the frames of the second under way.
+dir="$work/stopped"
+mkdir -p "$dir"
+name=$(TZ=UTC python3 "$here/expected_alg.py" "$edge/long.pcap" "$dir/expected")
+(cd "$dir" && TZ=UTC timeout 120 "$TORMA" -r "$edge/long.pcap" --speed lockstep --display none \
+    --keys "F2 F1 wait:20 F1 F5 Enter F8 F8" > /dev/null 2>&1)
+saved=$(iconv -f CP932 -t UTF-8 "$dir/$name" 2>/dev/null | tr -d '\r')
+steps=$(sed -n 's/^測定時間\[s\]：, //p' <<<"$saved")
+total=$(sed -n 's/^合計フレーム数：, //p' <<<"$saved")
+read -r low high < <(python3 -c "import sys; sys.path.insert(0, '$TORMA_SOURCE_DIR/tests/support')
+from capture_file import read_capture, replay_seconds
+seconds, _ = replay_seconds(read_capture('$edge/long.pcap')[1])
+k = int('${steps:-0}')
+print(sum(s < k for s in seconds), sum(s <= k for s in seconds))")
+if [ -z "$steps" ] || [ "$steps" -lt 20 ] || [ "$steps" -ge 400 ] ||
+   [ "$total" -lt "$low" ] || [ "$total" -gt "$high" ]; then
+  echo "FAIL: a measurement stopped before the end: $steps seconds, $total frames ($low-$high)"
   fail=1
 fi
 

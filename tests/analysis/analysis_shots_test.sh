@@ -58,17 +58,18 @@ for capture in llc.pcap sizes.pcapng stations.pcap gap.pcap hour.pcap; do
 done
 
 # The capture keys, pressed in the first silence of bursts.pcap; its second
-# silence holds the status of the first burst still.
+# silence holds the status of the first burst still. The last frame, alone in
+# the last second, is in the ring too.
 run full edge/bursts.pcap lockstep "wait:5 F3 wait:72 text:mid.txt eof shot:end.png text:end.txt"
 status_at full mid.txt "    700 "
 shot full edge/bursts.pcap 1 "1000Full"
 run ring edge/bursts.pcap lockstep "wait:5 F4 wait:72 text:mid.txt eof shot:end.png text:end.txt"
 status_at ring mid.txt "    700 "
-shot ring edge/bursts.pcap 1 " L  400 "
+shot ring edge/bursts.pcap 1 " L  401 "
 run stop edge/bursts.pcap lockstep "wait:5 F3 wait:72 F3 eof shot:end.png text:end.txt"
 shot stop edge/bursts.pcap 1 " 700Stop"
 run ring-f3 edge/bursts.pcap lockstep "wait:5 F4 wait:3 F3 eof shot:end.png text:end.txt"
-shot ring-f3 edge/bursts.pcap 1 " L  400 "
+shot ring-f3 edge/bursts.pcap 1 " L  401 "
 run full-f4 edge/bursts.pcap lockstep "wait:5 F3 wait:3 F4 eof shot:end.png text:end.txt"
 shot full-f4 edge/bursts.pcap 1 "1000Full"
 # After the measurement has ended the screen stays as it was.

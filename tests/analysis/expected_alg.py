@@ -2,8 +2,7 @@
 """Computes, from a pcap file alone, the analysis statistics file that a
 lockstep analysis of the whole capture must write, and its name.
 
-Usage: expected_alg.py CAPTURE OUT_FILE   (prints the expected file name, or
-an empty line when the capture is shorter than a second and nothing is saved)
+Usage: expected_alg.py CAPTURE OUT_FILE   (prints the expected file name)
 
 The driver announces a frame's length on the wire, at most 65535, and
 copies that many bytes: those the capture did not keep read as zero. Frames
@@ -11,8 +10,8 @@ are classified the way the receiver does it: a frame of up to 1600 bytes is
 copied into the 1600-byte receive buffer, a longer one into a buffer of its
 own, and neither is ever cleared, so a short frame is classified with the
 bytes a longer earlier frame left behind. Seconds are those of a lockstep
-replay (tests/support/capture_file.py); the last, incomplete second adds to
-the total only. A capture cut short plays up to the damage.
+replay (tests/support/capture_file.py), the last frame's second included. A
+capture cut short plays up to the damage.
 """
 import os
 import sys
@@ -124,11 +123,6 @@ def main():
         # Tenths of a per cent, at most 32767.
         peak_util = max(peak_util, min(((f * 12 + b) & 0xFFFFFFFF) // 1240, 32767))
     total = len(frames)
-    if elapsed == 0:
-        # Stopped before the first whole second: there is nothing to save.
-        print('')
-        return
-
     start = time.localtime(frames[0][0] // 1000000000)
     name = '%02d%02d%02d%02d.ALG' % (start.tm_mon, start.tm_mday, start.tm_hour, start.tm_min)
     lines = [

@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """Expected monitor data file of a lockstep replay, worked out from a capture.
 
-Usage: expected_flg.py CAPTURE OUT_FILE   (prints the expected file name, or
-an empty line when the capture is shorter than a second and nothing is saved)
+Usage: expected_flg.py CAPTURE OUT_FILE   (prints the expected file name)
 
 Reads the capture on its own (tests/support/capture_file.py) and writes the
 file the replay must save, in Shift-JIS with CR LF. The driver counts each
 frame with its length on the wire, at most 65535. Seconds are those of a
-lockstep replay, from the first frame; only whole seconds are reported.
+lockstep replay, from the first frame, up to the one that holds the last
+frame.
 """
 import os
 import sys
@@ -28,9 +28,6 @@ def main():
         if k < whole:
             count[k] += 1
             size[k] = (size[k] + min(wire, 65535)) & 0xFFFFFFFF
-    if whole == 0:
-        print('')
-        return
     start = time.localtime(frames[0][0] // 1000000000)
     lines = [
         "ＴＯＲＭＡ for DOS/V  Ver0.54  (C) ＴＯＲＭＡ開発室",

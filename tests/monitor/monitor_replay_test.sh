@@ -24,7 +24,8 @@ replay() {  # time zone, capture
   # Main menu F1, start, until the file has played, stop, save, close the
   # message box, back, exit.
   (cd "$dir" && timeout 300 "$TORMA" -r "$capture" --speed lockstep --display none \
-      --keys "F1 F1 eof F1 F5 text:box.txt Enter F8 F8" > "$dir/stdout" 2> "$dir/stderr")
+      --keys "F1 F1 eof text:screen.txt F1 F5 text:box.txt Enter F8 F8" > "$dir/stdout" \
+      2> "$dir/stderr")
   local rc=$?
   if [ $rc -ne 0 ]; then
     echo "FAIL $capture: exit code $rc"; cat "$dir/stderr"; return 1
@@ -34,19 +35,19 @@ replay() {  # time zone, capture
   if [ "$got" != "$name" ]; then
     echo "FAIL $capture (TZ $TZ): file '$got', want '$name'"; return 1
   fi
-  if [ -z "$name" ]; then
-    # Shorter than a second: nothing to save, and the message box says so.
-    if ! sed -n 11p "$dir/box.txt" | grep -q "^                        データがありません"; then
-      echo "FAIL $capture: message box row 11: $(sed -n 11p "$dir/box.txt")"; return 1
-    fi
-    echo "ok   $capture: nothing to save"
-    return 0
-  fi
   if ! cmp -s "$dir/expected" "$dir/$name"; then
     echo "FAIL $capture (TZ $TZ): $name differs from the capture's seconds:"
     diff <(iconv -f CP932 -t UTF-8 "$dir/expected") <(iconv -f CP932 -t UTF-8 "$dir/$name") |
       head -n 20
     return 1
+  fi
+  # Once played out, the screen's total is every frame of the capture.
+  local total frames
+  total=$(sed -n 12p "$dir/screen.txt" | iconv -f UTF-8 -t CP932 | cut -b68-76 | tr -d ' ')
+  frames=$(python3 -c "import sys; sys.path.insert(0, '$TORMA_SOURCE_DIR/tests/support')
+from capture_file import read_capture; print(len(read_capture('$capture')[1]))")
+  if [ "$total" != "$frames" ]; then
+    echo "FAIL $capture: the screen's total is '$total', the capture holds $frames"; return 1
   fi
   grep -q "データをセーブしました" "$dir/box.txt" ||
     { echo "FAIL $capture: the message box does not report the save"; return 1; }
@@ -63,8 +64,12 @@ runs=(
   # A long quiet wire between a few frames, and local time away from UTC.
   "Asia/Tokyo $captures/mpls-in-vlan.pcap"
   "America/New_York $captures/ipx.pcap"
-  # Shorter than a second.
+  # Shorter than a second, and the last frame just before and just after a
+  # whole second: the last frame's second is saved too.
   "UTC $captures/snap-arp.pcap"
+  "UTC $edge/subsecond.pcap"
+  "UTC $edge/last-before.pcap"
+  "UTC $edge/last-after.pcap"
   # Captures of our own: a silent gap and the wrap, stamps on whole seconds in
   # three resolutions and both byte orders, pcapng, jumbo and cut frames,
   # 400 seconds, 70000 frames in a second, a start at the turn of the year
@@ -105,6 +110,21 @@ name=$(TZ=UTC python3 "$here/expected_flg.py" "$edge/gap-tail.pcap" "$dir/expect
     --keys "F1 F1 wait:5 F1 F1 eof F1 F5 Enter F8 F8" > /dev/null 2>&1)
 if [ $? -ne 0 ] || ! cmp -s "$dir/expected" "$dir/$name"; then
   echo "FAIL: a measurement started again: want $name, got $(cd "$dir" && ls ./*.FLG)"
+  failures=$((failures + 1))
+fi
+
+# A measurement stopped before the file has played out: the seconds stepped
+# until F1 are saved, each exactly that second of the capture.
+dir="$work/stopped"
+mkdir -p "$dir"
+name=$(TZ=UTC python3 "$here/expected_flg.py" "$edge/long.pcap" "$dir/expected")
+(cd "$dir" && TZ=UTC timeout 120 "$TORMA" -r "$edge/long.pcap" --speed lockstep --display none \
+    --keys "F1 F1 wait:20 F1 F5 Enter F8 F8" > /dev/null 2>&1)
+steps=$(iconv -f CP932 -t UTF-8 "$dir/$name" 2>/dev/null | sed -n 's/^測定時間\[s\]：, //p' | tr -d '\r')
+if [ -z "$steps" ] || [ "$steps" -lt 20 ] || [ "$steps" -ge 400 ] ||
+   ! cmp -s <(head -n $((7 + steps)) "$dir/expected" | LC_ALL=C sed "5d") \
+             <(LC_ALL=C sed "5d" "$dir/$name"); then
+  echo "FAIL: a measurement stopped before the end: $steps seconds"
   failures=$((failures + 1))
 fi
 

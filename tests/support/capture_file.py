@@ -6,10 +6,11 @@ kept, length on the wire). A record cut short by the end of the file ends the
 list, as a replay ends at the damage; so does a pcapng interface whose link
 type is not the first one's.
 
-replay_seconds(frames) -> (second of each frame, whole seconds): a lockstep
+replay_seconds(frames) -> (second of each frame, seconds stepped): a lockstep
 replay counts seconds from the first frame; a frame stamped exactly on a whole
 second after it belongs to the new second; a stamp earlier than one already
-played plays at once, in the second that runs; time stops at the last frame.
+played plays at once, in the second that runs; after the last frame time runs
+to the end of its second, which is stepped too, and then stops.
 """
 import struct
 
@@ -81,4 +82,4 @@ def replay_seconds(frames):
     for stamp, _, _ in frames:
         played = max(played, stamp)
         seconds.append((played - t0) // NS)
-    return seconds, (played - t0) // NS
+    return seconds, (played - t0) // NS + 1

@@ -406,7 +406,8 @@ const HandlerImage kTickImage = {kIret, 1, TickHandler};
 TEST_F(FileSource, LockstepSecondsAreTheCapturesSeconds) {
   // Seconds counted from the first frame at 100.25 s: [100.25, 101.25) holds
   // three frames, the one exactly at 101.25 opens the second second, then a
-  // quiet second, then two frames.
+  // quiet second, then two frames; the fourth second, which holds the last
+  // frame, is completed before the file has played out.
   const int64_t t0 = 100250000;
   const int64_t stamps[] = {t0,           t0 + 400000,  t0 + 999999, t0 + 1000000,
                             t0 + 1500000, t0 + 3000001, t0 + 3999999};
@@ -445,12 +446,60 @@ TEST_F(FileSource, LockstepSecondsAreTheCapturesSeconds) {
     }
   }
   WaitPlayed();
-  per_second.push_back(seen->frames.load() - counted);  // the last, never completed
+  EXPECT_EQ(seen->frames.load(), counted);
   ASSERT_EQ(4u, per_second.size());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[i], per_second[i]) << "second " << i;
-  // Time stops at the last frame.
-  EXPECT_EQ(virtual_start + (stamps[6] - t0) * 1000, VirtualClockNanoseconds());
-  EXPECT_EQ(stamps[6], WallClockMicroseconds());
+  // Time stops at the end of the last frame's second.
+  EXPECT_EQ(virtual_start + 4 * uint64_t{1000000000}, VirtualClockNanoseconds());
+  EXPECT_EQ(t0 + 4000000, WallClockMicroseconds());
+  EXPECT_EQ(0u, pending_seconds.load());
+  RemoveHostDriver();
+  SetVector(0x70, nullptr);
+  ResetClockModel();
+}
+
+// Lockstep, play stopped while the last frame's second waits for its step:
+// the replay ends there, the second stays unworked, and time stands at the
+// last frame for good.
+TEST_F(FileSource, LockstepStopBeforeTheLastSecondIsWorked) {
+  const int64_t t0 = 700000000;
+  PcapWriter w;
+  w.Frame(t0, 0);
+  w.Frame(t0 + 500000, 0);
+  std::string path = TempPath("short.pcap");
+  WriteBytes(path, w.bytes);
+  ResetClockModel();
+  SetVector(0x70, &kTickImage);
+  ticks = 0;
+  pending_seconds = 0;
+  SetOptions("lockstep");
+  Start(path);
+  OutByte(0x70, 0x0A);
+  OutByte(0x71, 0x2F);
+  OutByte(0x70, 0x0B);
+  OutByte(0x71, 0x42);
+  uint64_t virtual_start = VirtualClockNanoseconds();
+  SetMode(6);
+  // No keyboard poll: both frames play, and time runs to the end of their
+  // second, whose step is then awaited.
+  for (int i = 0; i < 2000 && pending_seconds.load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(1u, pending_seconds.load());
+  EXPECT_EQ(2u, seen->frames.load());
+  EXPECT_FALSE(SourcePlayedOut());
+  EXPECT_EQ(virtual_start + 1000000000, VirtualClockNanoseconds());
+  SetMode(0);
+  for (int i = 0; i < 2000 && !SourcePlayedOut(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(SourcePlayedOut());
+  EXPECT_EQ(t0 + 500000, WallClockMicroseconds());
+  SetMode(6);
+  for (int pass = 0; pass < 1000; ++pass) KeyWaiting();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(1u, pending_seconds.load());
+  EXPECT_EQ(virtual_start + 1000000000, VirtualClockNanoseconds());
   RemoveHostDriver();
   SetVector(0x70, nullptr);
   ResetClockModel();

@@ -1,0 +1,270 @@
+// The capture reader: classic pcap in blocks of our own, the rest through
+// libpcap. The block reader follows libpcap's own rules for records, so a
+// file plays the same either way:
+//   - a record header or its data cut short by the end of the file is damage;
+//   - a record longer than any Ethernet snapshot (256 KiB) is damage;
+//   - a record longer than the file's snapshot length, but not absurd, keeps
+//     only the snapshot length's bytes (files from systems that wrote a wrong
+//     snapshot length in the header);
+//   - files before version 2.3 have the two lengths the other way round, and
+//     version 2.3 files may have (when the kept length exceeds the wire's);
+//   - microsecond stamps are given in nanoseconds.
+#include "platform/net/capture_reader.h"
+
+#include <fcntl.h>
+#include <pcap/pcap.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kMagicMicro = 0xA1B2C3D4;
+constexpr uint32_t kMagicNano = 0xA1B23C4D;
+constexpr uint32_t kFileHeaderSize = 24;
+constexpr uint32_t kRecordHeaderSize = 16;
+constexpr uint32_t kMaxRecordBytes = 262144;  // libpcap's largest Ethernet snapshot
+constexpr size_t kBlockBytes = size_t{4} << 20;
+
+enum class LengthOrder { kNormal, kSwapped, kMaybeSwapped };
+
+struct BlockReader {
+  int fd = -1;
+  bool swapped = false;  // the file's byte order is not ours
+  bool nano = false;
+  LengthOrder lengths = LengthOrder::kNormal;
+  uint32_t snapshot = kMaxRecordBytes;
+  size_t begin = 0;  // the unread bytes of `block`: [begin, end)
+  size_t end = 0;
+  bool file_ended = false;
+  int read_errno = 0;
+  uint64_t bytes_read = 0;  // from the file's start, header included
+};
+
+struct ReaderState {
+  bool blocks = false;  // the block reader, else libpcap
+  pcap_t* pcap = nullptr;
+  BlockReader reader;
+  uint64_t size = 0;
+};
+
+ReaderState state;
+// Room for a whole block after the tail of the previous one, so that a record
+// (at most kMaxRecordBytes and its header) always fits once the tail has moved
+// to the front.
+alignas(64) uint8_t block[kBlockBytes + kMaxRecordBytes + kRecordHeaderSize];
+// libpcap's stream reads a replay front to back: large reads.
+char stream_buffer[1 << 20];
+
+uint32_t Load32(const uint8_t* at, bool swapped) {
+  uint32_t value;
+  std::memcpy(&value, at, 4);
+  return swapped ? __builtin_bswap32(value) : value;
+}
+
+// Makes `need` bytes available at `begin`; false when the file ends or fails
+// first (then what there is stays available).
+bool Fill(size_t need) {
+  BlockReader& r = state.reader;
+  if (r.end - r.begin >= need) return true;
+  if (r.begin > 0) {
+    std::memmove(block, block + r.begin, r.end - r.begin);
+    r.end -= r.begin;
+    r.begin = 0;
+  }
+  while (r.end < need && !r.file_ended) {
+    ssize_t got = read(r.fd, block + r.end, sizeof block - r.end);
+    if (got > 0) {
+      r.end += static_cast<size_t>(got);
+      r.bytes_read += static_cast<uint64_t>(got);
+    } else if (got == 0) {
+      r.file_ended = true;
+    } else if (errno != EINTR) {
+      r.read_errno = errno;
+      r.file_ended = true;
+    }
+  }
+  return r.end >= need;
+}
+
+// The reason a record could not be read in whole: a read error, or the file
+// cut short.
+void SayShort(const char* what, size_t wanted, std::string& error) {
+  const BlockReader& r = state.reader;
+  char text[160];
+  if (r.read_errno != 0) {
+    std::snprintf(text, sizeof text, "error reading dump file: %s", std::strerror(r.read_errno));
+  } else {
+    std::snprintf(text, sizeof text, "truncated dump file; tried to read %zu %s, only got %zu",
+                  wanted, what, r.end - r.begin);
+  }
+  error = text;
+}
+
+int ReadBlockRecord(CaptureRecord& record, std::string& error) {
+  BlockReader& r = state.reader;
+  if (!Fill(kRecordHeaderSize)) {
+    if (r.end == r.begin && r.read_errno == 0) return 0;
+    SayShort("header bytes", kRecordHeaderSize, error);
+    return -1;
+  }
+  const uint8_t* header = block + r.begin;
+  uint32_t seconds = Load32(header, r.swapped);
+  uint32_t fraction = Load32(header + 4, r.swapped);
+  uint32_t caplen = Load32(header + 8, r.swapped);
+  uint32_t len = Load32(header + 12, r.swapped);
+  if (r.lengths == LengthOrder::kSwapped ||
+      (r.lengths == LengthOrder::kMaybeSwapped && caplen > len)) {
+    std::swap(caplen, len);
+  }
+  if (caplen > kMaxRecordBytes) {
+    char text[160];
+    if (caplen > r.snapshot) {
+      std::snprintf(text, sizeof text,
+                    "invalid packet capture length %u, bigger than snaplen of %u", caplen,
+                    r.snapshot);
+    } else {
+      std::snprintf(text, sizeof text,
+                    "invalid packet capture length %u, bigger than maximum of %u", caplen,
+                    kMaxRecordBytes);
+    }
+    error = text;
+    return -1;
+  }
+  if (!Fill(kRecordHeaderSize + size_t{caplen})) {
+    r.begin += kRecordHeaderSize;
+    SayShort("captured bytes", caplen, error);
+    return -1;
+  }
+  record.bytes = block + r.begin + kRecordHeaderSize;
+  record.caplen = caplen > r.snapshot ? r.snapshot : caplen;
+  record.len = len;
+  record.seconds = seconds;
+  record.subsecond_ns = r.nano ? int64_t{fraction} : int64_t{fraction} * 1000;
+  r.begin += kRecordHeaderSize + size_t{caplen};
+  return 1;
+}
+
+int ReadLibpcapRecord(CaptureRecord& record, std::string& error) {
+  pcap_pkthdr* header = nullptr;
+  const u_char* data = nullptr;
+  int got = pcap_next_ex(state.pcap, &header, &data);
+  if (got == 1) {
+    record.bytes = data;
+    record.caplen = header->caplen;
+    record.len = header->len;
+    // Opened with nanosecond precision: tv_usec holds nanoseconds. A pcap
+    // record's seconds are unsigned 32-bit, which libpcap reads as signed.
+    int64_t seconds = static_cast<int64_t>(header->ts.tv_sec);
+    if (seconds < 0) seconds += int64_t{1} << 32;
+    record.seconds = seconds;
+    record.subsecond_ns = static_cast<int64_t>(header->ts.tv_usec);
+    return 1;
+  }
+  if (got == PCAP_ERROR_BREAK) return 0;
+  error = pcap_geterr(state.pcap);
+  return -1;
+}
+
+// True for a regular file that starts with a classic pcap header.
+bool IsClassicPcap(int fd, const struct stat& info, bool& swapped, bool& nano) {
+  if (!S_ISREG(info.st_mode)) return false;
+  uint8_t magic_bytes[4];
+  if (pread(fd, magic_bytes, 4, 0) != 4) return false;
+  uint32_t magic = Load32(magic_bytes, false);
+  for (bool swap : {false, true}) {
+    uint32_t m = swap ? __builtin_bswap32(magic) : magic;
+    if (m == kMagicMicro || m == kMagicNano) {
+      swapped = swap;
+      nano = m == kMagicNano;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int OpenCaptureReader(const std::string& path, std::string& error) {
+  CloseCaptureReader();
+  FILE* stream = std::fopen(path.c_str(), "rb");
+  if (stream == nullptr) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  std::setvbuf(stream, stream_buffer, _IOFBF, sizeof stream_buffer);
+  char errbuf[PCAP_ERRBUF_SIZE] = {};
+  state.pcap = pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_NANO, errbuf);
+  if (state.pcap == nullptr) {
+    std::fclose(stream);
+    error = std::string("not a capture libpcap can read (") + errbuf + ")";
+    return -1;
+  }
+  int link = pcap_datalink(state.pcap);
+  if (link != DLT_EN10MB) {
+    const char* name = pcap_datalink_val_to_name(link);
+    error = std::string("link type ") + (name != nullptr ? name : std::to_string(link)) +
+            " is not Ethernet";
+    CloseCaptureReader();
+    return -1;
+  }
+  struct stat info = {};
+  if (fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode)) {
+    state.size = static_cast<uint64_t>(info.st_size);
+  }
+  bool swapped = false;
+  bool nano = false;
+  if (!IsClassicPcap(fileno(stream), info, swapped, nano)) return 0;
+  // libpcap has checked the header; the records are ours from here.
+  int fd = dup(fileno(stream));
+  if (fd < 0 || lseek(fd, kFileHeaderSize, SEEK_SET) != kFileHeaderSize) {
+    if (fd >= 0) close(fd);
+    return 0;  // libpcap reads on
+  }
+  BlockReader& r = state.reader;
+  r = BlockReader{};
+  r.fd = fd;
+  r.swapped = swapped;
+  r.nano = nano;
+  r.bytes_read = kFileHeaderSize;
+  int snapshot = pcap_snapshot(state.pcap);
+  r.snapshot = snapshot > 0 ? static_cast<uint32_t>(snapshot) : kMaxRecordBytes;
+  int major = pcap_major_version(state.pcap);
+  int minor = pcap_minor_version(state.pcap);
+  if (major < 2 || (major == 2 && minor < 3)) {
+    r.lengths = LengthOrder::kSwapped;
+  } else if (major == 2 && minor == 3) {
+    r.lengths = LengthOrder::kMaybeSwapped;
+  }
+  pcap_close(state.pcap);
+  state.pcap = nullptr;
+  state.blocks = true;
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return 0;
+}
+
+int ReadCaptureRecord(CaptureRecord& record, std::string& error) {
+  if (state.blocks) return ReadBlockRecord(record, error);
+  if (state.pcap != nullptr) return ReadLibpcapRecord(record, error);
+  return 0;
+}
+
+void CloseCaptureReader() {
+  if (state.pcap != nullptr) pcap_close(state.pcap);
+  if (state.reader.fd >= 0) close(state.reader.fd);
+  state = ReaderState{};
+}
+
+uint64_t CaptureReaderOffset() {
+  if (state.blocks) return state.reader.bytes_read - (state.reader.end - state.reader.begin);
+  if (state.pcap != nullptr) {
+    long at = std::ftell(pcap_file(state.pcap));
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
+  }
+  return 0;
+}
+
+uint64_t CaptureReaderSize() { return state.size; }

@@ -1,0 +1,32 @@
+// Reads the records of a capture file front to back for the file source.
+//
+// Classic pcap files (either byte order, micro- or nanosecond stamps) are read
+// here in large blocks with read(), and each record is handed out where it
+// lies in the block, without a copy. pcapng and every other format libpcap
+// knows are read through libpcap. Both ways give the same records and refuse
+// the same files: libpcap checks the file's header, its link type and its
+// snapshot length in both cases.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct CaptureRecord {
+  const uint8_t* bytes = nullptr;  // valid until the next read or close
+  uint32_t caplen = 0;             // bytes kept (at most the file's snapshot length)
+  uint32_t len = 0;                // length on the wire
+  int64_t seconds = 0;             // the record's seconds, unsigned 32-bit in the file
+  int64_t subsecond_ns = 0;        // its fraction, in nanoseconds, as the file says it
+};
+
+// Opens `path`, an Ethernet capture. Returns 0, or -1 with a one-line reason
+// in `error` (the path not included): the file can't be opened, isn't a
+// capture, or its link type is not Ethernet.
+int OpenCaptureReader(const std::string& path, std::string& error);
+// The next record: 1 read, 0 end of the file, -1 damaged (reason in `error`).
+int ReadCaptureRecord(CaptureRecord& record, std::string& error);
+void CloseCaptureReader();
+
+// How far the reader is through the file, in bytes, and the file's size
+// (0 when it has none, such as a pipe).
+uint64_t CaptureReaderOffset();
+uint64_t CaptureReaderSize();
