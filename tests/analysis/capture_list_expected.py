@@ -25,6 +25,10 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from capture_file import read_capture  # noqa: E402
+from sjis_text import dump_lines  # noqa: E402
+
 SAMPLES = ['wikipedia.pcap', 'snap-tcp.pcap', 'snap-arp.pcap', 'llc.pcap', 'ipx.pcap',
            '802.1D_spanning_tree.pcap', 'LLDP_and_CDP.pcap', 'mpls-in-vlan.pcap',
            'aarp-heapoverflow-1.pcap', 'ipv6_jumbogram_1.pcap']
@@ -47,17 +51,8 @@ SAP_NAMES = {0xE0: 'IE802.2 IPX |', 0xF0: 'IE NetBEUI  |', 0xFF: 'IE802.3 IPX |'
 
 
 def read_pcap(path):
-    data = open(path, 'rb').read()
-    endian = '<' if struct.unpack('<I', data[:4])[0] in (0xa1b2c3d4, 0xa1b23c4d) else '>'
-    nano = struct.unpack(endian + 'I', data[:4])[0] == 0xa1b23c4d
-    off, frames = 24, []
-    while off + 16 <= len(data):
-        sec, frac, caplen, wirelen = struct.unpack(endian + 'IIII', data[off:off + 16])
-        off += 16
-        frames.append((sec * 1000000 + (frac // 1000 if nano else frac), data[off:off + caplen],
-                       wirelen))
-        off += caplen
-    return frames
+    """(stamp in microseconds, bytes kept, length on the wire) of each frame."""
+    return [(ns // 1000, data, wire) for ns, data, wire in read_capture(path)[1]]
 
 
 def write_pcap(path, frames):
@@ -280,7 +275,7 @@ def check(work):
         if not os.path.exists(path):
             fail('%s: no text dump' % name)
             continue
-        lines = open(path, encoding='utf-8').read().split('\n')
+        lines = dump_lines(path)
         if kind == 'list':
             for k in range(1, 21):
                 line = lines[k + 2]

@@ -24,9 +24,10 @@ sys.path.insert(0, os.path.join(here, '..', 'support'))
 sys.path.insert(0, here)
 from capture_file import read_capture, replay_seconds  # noqa: E402
 from expected_alg import measure  # noqa: E402
-from screen_shot import (ConsoleCells, cell_text, check_cell_panel,  # noqa: E402
+from screen_shot import (ConsoleCells, check_cell_panel,  # noqa: E402
                          check_key_bar, check_label, check_labels_across, check_pixel_panel,
                          check_scale_band, read_shot, utilisation)
+from sjis_text import cell_text, dump_lines  # noqa: E402
 
 LABELS = {0: ('  5', ' 10'), 1: (' 10', ' 20'), 2: (' 20', ' 40'), 3: (' 40', ' 80'),
           4: (' 50', '100'), 5: (' 50', '100')}
@@ -55,7 +56,7 @@ def main():
     status = sys.argv[5] if len(sys.argv) > 5 else '   OFF  '
     zooms = [int(z) for z in zoom_list.split(',')]
     shot = read_shot(shot_path)
-    lines = open(text_path, encoding='utf-8').read().split('\n')
+    lines = dump_lines(text_path)
     problems = []
 
     # The key bar of a measurement, or of the menu once it has ended; the

@@ -24,25 +24,7 @@ sys.path.insert(0, os.path.join(here, '..', 'support'))
 sys.path.insert(0, here)
 from capture_file import read_capture, replay_seconds  # noqa: E402
 from expected_alg import measure  # noqa: E402
-
-
-def config_lines(path):
-    try:
-        data = open(path, 'rb').read()
-    except OSError:
-        return []
-    data = data.split(b'\x1a')[0].replace(b'\r', b'')
-    lines = []
-    for raw in data.split(b'\n'):
-        stored = bytearray()
-        for byte in raw:
-            if byte in b'#;' or len(stored) == 127:
-                break
-            stored.append(byte)
-        tokens = bytes(stored).replace(b'\t', b' ').split()
-        if tokens:
-            lines.append(tokens)
-    return lines
+from sjis_text import config_lines  # noqa: E402
 
 
 def is_separator(byte):

@@ -48,17 +48,17 @@ listed() {
   python3 - "$dir" "$TORMA_SOURCE_DIR/tests/support" <<'PY' || fail=1
 import sys
 sys.path.insert(0, sys.argv[2])
-from screen_shot import cells
+from sjis_text import cells, dump_lines
 d = sys.argv[1]
 want = open(d + '/expected.txt', encoding='utf-8').read().split('\n')[:-1]
 count, want = want[-1], want[:-1]
-lines = open(d + '/names.txt', encoding='utf-8').read().split('\n')
+lines = dump_lines(d + '/names.txt')
 problems = []
 for i, column in enumerate(want):
     got = ''.join(cells(lines[3 + i])[11:33])
     if got != column:
         problems.append('station %d: %r, want %r' % (i + 1, got, column))
-saved = open(d + '/saved.txt', encoding='utf-8').read().split('\n')
+saved = dump_lines(d + '/saved.txt')
 if 'ノードリストを NODE.INI ファイルに' not in saved[9] or \
         '全登録ノード数は %s です' % count not in saved[11]:
     problems.append('message box: %r' % saved[9:12])

@@ -27,9 +27,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 from capture_file import read_capture, replay_seconds  # noqa: E402
-from screen_shot import (ConsoleCells, cell_text, check_cell_panel,  # noqa: E402
+from screen_shot import (ConsoleCells, check_cell_panel,  # noqa: E402
                          check_key_bar, check_label, check_labels_across, check_pixel_panel,
                          check_scale_band, read_shot, utilisation)
+from sjis_text import cell_text, dump_lines  # noqa: E402
 
 FRAMES_LABELS = {0: ('  50', ' 100'), 1: (' 100', ' 200'), 2: (' 200', ' 400'),
                  3: (' 400', ' 800'), 4: (' 800', '1600'), 5: ('1600', '3200')}
@@ -70,7 +71,7 @@ def check_scale_labels(shot, zoom, glyphs):
 
 def check_newest(shot_path, text_path, zoom):
     shot = read_shot(shot_path)
-    lines = open(text_path, encoding='utf-8').read().split('\n')
+    lines = dump_lines(text_path)
     h, m, sec = (int(x) for x in cell_text(lines, 70, 5, 8).split(':'))
     frames = int(cell_text(lines, 68, 10, 9))
     whole, tenths = cell_text(lines, 68, 15, 9).split('.')
@@ -109,7 +110,7 @@ def main():
     shot_path, text_path, capture, zoom_list = sys.argv[1:5]
     zooms = [int(z) for z in zoom_list.split(',')]
     shot = read_shot(shot_path)
-    lines = open(text_path, encoding='utf-8').read().split('\n')
+    lines = dump_lines(text_path)
     problems = []
 
     # Panels, frames and labels; the key bar of a measurement, or of the

@@ -58,9 +58,10 @@ python3 "$here/check_monitor_shot.py" --labels 1:labels/z1.png 0:labels/z0.png \
 python3 - labels/back.png labels/back.txt "$TORMA_SOURCE_DIR/tests/support" <<'PY' || fail=1
 import sys
 sys.path.insert(0, sys.argv[3])
-from screen_shot import read_shot, cells
+from screen_shot import read_shot
+from sjis_text import cells, dump_lines
 shot = read_shot(sys.argv[1])
-lines = open(sys.argv[2], encoding='utf-8').read().split('\n')
+lines = dump_lines(sys.argv[2])
 problems = []
 for left, right in ((30, 230), (245, 445)):
     if shot.colours(left, 70, right, 431) != {0}:

@@ -13,20 +13,17 @@ Usage:
 DIR holds node.pcap, VENDOR.INI, HOSTS and NODE.INI. SEEN is 1 when the table
 holds the capture's stations, 0 when no measurement ran.
 """
+import os
 import re
-import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from capture_file import read_capture  # noqa: E402
+from sjis_text import config_lines  # noqa: E402
 
-def read_pcap(path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    frames, at = [], 24
-    while at + 16 <= len(data):
-        incl = struct.unpack_from('<IIII', data, at)[2]
-        frames.append(data[at + 16:at + 16 + incl])
-        at += 16 + incl
-    return frames
+
+def read_frames(path):
+    return [data for _, data, _ in read_capture(path)[1]]
 
 
 def classify(f):
@@ -37,22 +34,6 @@ def classify(f):
         else:
             return {0xe0: 3, 0xff: 3, 0xf0: 5}.get(f[14], 6)
     return {0x0800: 1, 0x0806: 2, 0x809b: 4, 0x80f3: 4, 0x8137: 3, 0x8138: 3}.get(t, 7)
-
-
-def config_lines(path):
-    """Token lists of a DOS text file: comments from # or ;, 127 characters."""
-    try:
-        data = open(path, 'rb').read()
-    except OSError:
-        return []
-    data = data.split(b'\x1a')[0].replace(b'\r', b'')
-    out = []
-    for line in data.split(b'\n'):
-        line = re.split(rb'[#;]', line)[0][:127]
-        tokens = line.replace(b'\t', b' ').split()
-        if tokens:
-            out.append(tokens)
-    return out
 
 
 def parse_groups(token, count, base):
@@ -82,7 +63,7 @@ class Station:
 
 
 def measured(directory):
-    frames = read_pcap(directory + '/node.pcap')
+    frames = read_frames(directory + '/node.pcap')
     table = {}
     for f in frames:
         src = f[6:12]
@@ -268,7 +249,7 @@ def cmd_filter(directory, seen, view, choice, top, cursor, node_ini, out):
 def cmd_count(directory, protocol, mac_text):
     node = bytes.fromhex(mac_text.replace(':', '')) if mac_text != '-' else None
     n = 0
-    for f in read_pcap(directory + '/node.pcap'):
+    for f in read_frames(directory + '/node.pcap'):
         if protocol and classify(f) != protocol:
             continue
         if node is not None and f[6:12] != node and f[0:6] != node:

@@ -9,6 +9,8 @@ Each check_* function returns a list of problems (empty when it holds).
 import struct
 import zlib
 
+from sjis_text import cells
+
 # The palette after start-up, on the 0-63 scale of the colour registers.
 PALETTE = [(0, 0, 0), (0, 28, 28), (28, 0, 16), (60, 60, 20), (48, 48, 48), (60, 60, 60),
            (20, 20, 20), (52, 52, 52), (60, 4, 16), (21, 21, 63), (21, 63, 21), (4, 4, 32),
@@ -185,16 +187,6 @@ def check_label(shot, column, row, cells, colour, what):
     return p
 
 
-def cells(line):
-    """The text cells of a dump line: a double-byte character takes two (the
-    second cell an empty string)."""
-    out = []
-    for ch in line:
-        out.append(ch)
-        out.extend([''] * (len(ch.encode('cp932')) - 1))
-    return out
-
-
 class ConsoleCells:
     """Console text in a shot against the text dump: a cell painted by the
     console holds only colours 0 and 7, and the same character always shows
@@ -261,13 +253,6 @@ def small_label_glyphs(shot, x, y, text, glyphs, what):
 def utilisation(frames, size):
     # Tenths of a per cent, at most 32767.
     return min(((frames * 12 + size) & 0xFFFFFFFF) // 1240, 32767)
-
-
-def cell_text(lines, column, row, count):
-    """`count` cells of a text dump from (column, row), spaces past its end."""
-    line = cells(lines[row - 1]) if row <= len(lines) else []
-    line += [' '] * (column + count)
-    return ''.join(line[column - 1:column - 1 + count])
 
 
 def check_scale_band(shot, left, right, middle_x, end_x, middle, end, zoom, glyphs):

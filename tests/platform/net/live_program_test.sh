@@ -54,16 +54,15 @@ measure() {
   local pid=$!
   for _ in $(seq 100); do [ -f started.txt ] && break; sleep 0.1; done
   [ -f started.txt ] || { echo "FAIL: the measurement did not start"; cat stderr; return 1; }
-  ip netns exec "$ns" python3 - frames.pcap <<'PY' || { echo "FAIL: sending"; return 1; }
-import socket, struct, sys
-data = open(sys.argv[1], 'rb').read()
+  local support="$TORMA_SOURCE_DIR/tests/support"
+  ip netns exec "$ns" python3 - frames.pcap "$support" <<'PY' || { echo "FAIL: sending"; return 1; }
+import socket, sys
+sys.path.insert(0, sys.argv[2])
+from capture_file import read_capture
 s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
 s.bind(('tb', 0))
-at = 24
-while at < len(data):
-    kept = struct.unpack('<I', data[at + 8:at + 12])[0]
-    s.send(data[at + 16:at + 16 + kept])
-    at += 16 + kept
+for _, data, _ in read_capture(sys.argv[1])[1]:
+    s.send(data)
 PY
   wait "$pid"
   local code=$?
