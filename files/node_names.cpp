@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "accounting/mac_slots.h"
 #include "accounting/node_table.h"
@@ -58,6 +59,50 @@ void WriteNodeLine(TextFile& out, const NodeEntry& entry) {
   WriteText(out, "\t");
   WriteText(out, name);  // plain text, never a format
   WriteText(out, "\n");
+}
+// The station of a raw line of NODE.INI, read as the loader reads it: the
+// comment dropped, 127 characters kept, the first token the MAC address.
+// 0, or -1 when the line names no station.
+int LineStation(const std::string& raw, uint32_t& first, uint32_t& second) {
+  char line[kConfigLineSize];
+  size_t n = 0;
+  while (n < raw.size() && n < kConfigLineSize - 1 && raw[n] != '#' && raw[n] != ';') {
+    line[n] = raw[n];
+    ++n;
+  }
+  line[n] = '\0';
+  char* tokens[1];
+  if (SplitConfigLine(line, tokens, 1) < 1) return -1;
+  return ParseMacAddress(tokens[0], first, second);
+}
+
+// Copies, as they were, the station lines of the earlier NODE.INI that name
+// no station of the table just written: those the table had no room for.
+// Returns how many.
+unsigned KeepUnwrittenLines(TextFile& out) {
+  FILE* file = OpenConfigFile(kNodeFileName);
+  if (file == nullptr) return 0;
+  unsigned kept = 0;
+  std::string raw;
+  for (bool ended = false; !ended;) {
+    raw.clear();
+    for (;;) {
+      int c = std::fgetc(file);
+      if (c == EOF || c == 0x1A) {  // Ctrl-Z ends DOS text
+        ended = true;
+        break;
+      }
+      if (c == '\n') break;
+      if (c != '\r' && c != '\0') raw += static_cast<char>(c);
+    }
+    uint32_t first, second;
+    if (LineStation(raw, first, second) != 0 || FindNode(first, second) >= 0) continue;
+    WriteText(out, raw.c_str());
+    WriteText(out, "\n");
+    ++kept;
+  }
+  std::fclose(file);
+  return kept;
 }
 }  // namespace
 
@@ -149,6 +194,7 @@ void SaveNodeFile() {
   WriteText(out, "#ＴＯＲＭＡ用ノードリストファイル\n#\n");
   const NodeEntry* table = GetNodeTable();
   for (unsigned i = 0; i < n; ++i) WriteNodeLine(out, table[i]);
+  const unsigned kept = KeepUnwrittenLines(out);
   int closed = CloseTextFile(out);
   SetNodeCount(saved);
   if (closed != 0) {
@@ -156,6 +202,6 @@ void SaveNodeFile() {
     return;
   }
   char total[48];
-  std::snprintf(total, sizeof total, "全登録ノード数は %u です", n);
+  std::snprintf(total, sizeof total, "全登録ノード数は %u です", n + kept);
   ShowMessage("ノードリストを NODE.INI ファイルに", "　  セーブしました", total);
 }

@@ -16,7 +16,9 @@ void ApplyNodeFileNames();
 // and raises the node count.
 void MergeNodeFile();
 // Rewrites NODE.INI from the table merged with the file's earlier content and
-// reports the outcome in a message box; the node count stays as it was.
+// reports the outcome in a message box; the node count stays as it was. The
+// earlier file's station lines that the merged table had no room for follow
+// as they were, so no station of the file is ever lost.
 void SaveNodeFile();
 
 // Copies a name token into a 19-byte name field: at most 18 bytes (a cut may

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "accounting/mac_slots.h"
 #include "accounting/node_table.h"
@@ -150,6 +151,43 @@ TEST_F(NodeNames, MergeStopsAt512) {
   AddStation(kRouter);
   MergeNodeFile();
   EXPECT_EQ(GetNodeCount(), 512);
+}
+
+// A file of more stations than the table holds: the save rewrites the 512
+// the merge took and keeps every other station line as it was, comment and
+// long name included; saving again gives the same file.
+TEST_F(NodeNames, SaveKeepsTheStationsBeyondTheTable) {
+  std::string file = "# my stations\r\n";
+  std::vector<std::string> stations;
+  for (int i = 0; i < 700; ++i) {
+    char mac[20];
+    std::snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", i >> 8, i & 0xFF);
+    stations.push_back(mac);
+    file += mac;
+    file += i == 650 ? "\t10.1.2.3\ta-name-longer-than-eighteen-bytes ; note\r\n" : "\r\n";
+  }
+  file += "00:00:0c:12:34:56 ---- router\r\n";  // a station of the table, past 512
+  WriteBytes("NODE.INI", file);
+  AddStation(kRouter, "192.168.1.1");
+  MessageCapture messages;
+  SaveNodeFile();
+  auto lines = messages.Take();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "全登録ノード数は 701 です");
+  EXPECT_EQ(GetNodeCount(), 1);
+  const std::string saved = ReadBytes("NODE.INI");
+  for (const std::string& mac : stations) {
+    size_t at = saved.find(mac);
+    ASSERT_NE(at, std::string::npos) << mac;
+    EXPECT_EQ(saved.find(mac, at + 1), std::string::npos) << mac;
+  }
+  EXPECT_NE(saved.find("02:00:00:00:02:8a\t10.1.2.3\ta-name-longer-than-eighteen-bytes ; note\r\n"),
+            std::string::npos);
+  EXPECT_EQ(saved.find("router"), std::string::npos);  // rewritten from the table
+  EXPECT_EQ(saved.find("00:00:0c:12:34:56"), saved.rfind("00:00:0c:12:34:56"));
+  SaveNodeFile();
+  EXPECT_EQ(messages.Take()[2], "全登録ノード数は 701 です");
+  EXPECT_EQ(ReadBytes("NODE.INI"), saved);
 }
 
 TEST_F(NodeNames, SaveWritesTheMergedTableAndKeepsTheCount) {
