@@ -2,6 +2,7 @@
 // (the program name, "/tt", "/dd" and anything else) go to the system.
 #include "platform/host/host_options.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,25 +13,53 @@
 namespace {
 HostOptions current;
 
+constexpr double kSlowestSpeed = 0.001;
+constexpr double kFastestSpeed = 1e6;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The vectors of the machine's own interrupts: the second interrupt
+// controller's IRQ 8 to 15 (0x70, the clock's, among them). A driver there
+// would take the clock's ticks.
+constexpr int kMachineVectorFirst = 0x70;
+constexpr int kMachineVectorLast = 0x77;
+
 bool ParseVector(const std::string& text, int& out) {
   if (text.size() < 3 || text.size() > 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
     return false;
-  char* end = nullptr;
-  long value = std::strtol(text.c_str() + 2, &end, 16);
-  if (*end != '\0' || value < 0x20 || value > 0xFF) return false;
+  for (size_t i = 2; i < text.size(); ++i) {
+    if (!IsHexDigit(text[i])) return false;
+  }
+  long value = std::strtol(text.c_str() + 2, nullptr, 16);
+  if (value < 0x20 || value > 0xFF) return false;
+  if (value >= kMachineVectorFirst && value <= kMachineVectorLast) return false;
   out = static_cast<int>(value);
   return true;
 }
 
+// The number of `width` digits at `text`, or -1 when any is not a digit.
+int Digits(const char* text, int width) {
+  int value = 0;
+  for (int i = 0; i < width; ++i) {
+    if (!IsDigit(text[i])) return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
 bool ParseClock(const std::string& text, int64_t& out) {
   std::tm tm{};
-  int year, month, day, hour, minute, second;
-  char tail;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour, &minute,
-                  &second, &tail) != 6)
+  // YYYY-MM-DDThh:mm:ss, every field its digits and nothing else.
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':')
     return false;
-  if (text.size() != 19 || year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 ||
-      day > 31 || hour > 23 || minute > 59 || second > 59)
+  const char* f = text.c_str();
+  int year = Digits(f, 4), month = Digits(f + 5, 2), day = Digits(f + 8, 2);
+  int hour = Digits(f + 11, 2), minute = Digits(f + 14, 2), second = Digits(f + 17, 2);
+  if (hour < 0 || minute < 0 || second < 0) return false;
+  if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+      minute > 59 || second > 59)
     return false;
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
@@ -45,17 +74,20 @@ bool ParseClock(const std::string& text, int64_t& out) {
   return true;
 }
 
+// Decimal digits with an optional k or m (KiB, MiB); no sign, no blanks, and
+// nothing that doesn't fit in 64 bits.
 bool ParseBytes(const std::string& text, uint64_t& out) {
-  if (text.empty()) return false;
+  if (text.empty() || !IsDigit(text[0])) return false;
   char* end = nullptr;
+  errno = 0;
   unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-  if (text[0] == '-' || end == text.c_str()) return false;
+  if (errno == ERANGE) return false;
   uint64_t scale = 1;
   if (*end == 'k' || *end == 'K')
     scale = 1024, ++end;
   else if (*end == 'm' || *end == 'M')
     scale = 1024 * 1024, ++end;
-  if (*end != '\0') return false;
+  if (*end != '\0' || value > UINT64_MAX / scale) return false;
   out = value * scale;
   return true;
 }
@@ -66,9 +98,12 @@ bool ParseSpeed(const std::string& text, HostOptions& options) {
     options.speed = text;
     return true;
   }
+  // A pace from a thousandth to a million: slower or faster has no meaning
+  // for the clock and overflows its arithmetic.
+  if (text.empty() || !(IsDigit(text[0]) || text[0] == '.')) return false;
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(value > 0.0) || value > 1e6) return false;
+  if (*end != '\0' || !(value >= kSlowestSpeed) || !(value <= kFastestSpeed)) return false;
   options.lockstep = false;
   options.speed = text;
   options.speed_factor = value;
@@ -118,13 +153,13 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
     } else if (arg == "--speed") {
       if (!value(v)) return -1;
       if (!ParseSpeed(v, options)) {
-        error = "bad --speed value '" + v + "' (a positive factor or lockstep)";
+        error = "bad --speed value '" + v + "' (a factor from 0.001 to 1000000, or lockstep)";
         return -1;
       }
     } else if (arg == "--vector") {
       if (!value(v)) return -1;
       if (!ParseVector(v, options.vector)) {
-        error = "bad --vector value '" + v + "' (0x20 to 0xFF)";
+        error = "bad --vector value '" + v + "' (0x20 to 0xFF, but not the machine's 0x70 to 0x77)";
         return -1;
       }
     } else if (arg == "--display") {

@@ -156,10 +156,20 @@ uint64_t wait_target = 0;
 bool wait_in_steps = false;
 std::chrono::steady_clock::time_point wait_until;
 
+// An eof is over once the capture has played out. A capture plays only while
+// a measurement runs: outside one, or once it has ended, nothing more will
+// play, and the wait is over too.
+bool EofDone() {
+  if (SourcePlayedOut()) return true;
+  if (PeriodicInterruptEnabled()) return false;
+  ReportHostMessage("key script: eof outside a measurement, where the capture doesn't play");
+  return true;
+}
+
 bool WaitDone(const ScriptItem& item) {
+  if (item.kind == ScriptItemKind::kEof) return EofDone();
   if (!waiting) {
     waiting = true;
-    if (item.kind == ScriptItemKind::kEof) return SourcePlayedOut();
     wait_in_steps = PeriodicInterruptEnabled();
     if (wait_in_steps) {
       wait_target = PeriodicSecondsDelivered() + item.count;
@@ -167,7 +177,6 @@ bool WaitDone(const ScriptItem& item) {
       wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(item.count);
     }
   }
-  if (item.kind == ScriptItemKind::kEof) return SourcePlayedOut();
   if (wait_in_steps) {
     // The measurement may end meanwhile; then the wait is over. So it is when
     // a lockstep replay has played out: its time has stopped for good.

@@ -37,6 +37,16 @@ for capture in snap-arp.pcap wikipedia.pcap; do
   check "$?" 0 "exit code of a wait after the end of $capture"
 done
 
+# A capture plays only while a measurement runs: an eof outside one (on the
+# main menu, on the monitor screen before F1 starts it) is over at once, with a
+# line saying why, instead of waiting for ever.
+for keys in "eof F8" "F1 eof F8 F8"; do
+  out=$(timeout 60 "$TORMA" -r "$TORMA_SOURCE_DIR/tests/captures/snap-arp.pcap" --display none \
+    --keys "$keys" 2>&1 > /dev/null)
+  check "$?" 0 "exit code of --keys '$keys'"
+  check "$(printf '%s\n' "$out" | grep -c 'eof outside a measurement')" 1 "lines about '$keys'"
+done
+
 # A window system named but not answering is none: no window that nobody
 # sees (SDL would fall back to an offscreen one) but one line and 255, and
 # without --display the terminal is tried instead.

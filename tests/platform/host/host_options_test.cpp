@@ -50,12 +50,57 @@ TEST(HostOptions, BadValuesAreUsageErrors) {
       {"--keys", "F2 F1 eof"},  // only a capture file plays out
       {"--driver", "demo", "--keys", "eof"},
       {"-r"},
+      // Fields that aren't plain digits are never normalised into a date.
+      {"--clock", "2024-01-01T05:-1:00"},
+      {"--clock", "2024-+1-01T00:00:00"},
+      {"--clock", "2024-01- 1T00:00:00"},
+      {"--clock", "+024-01-01T00:00:00"},
+      {"--clock", "2024-01-01T00:00:0x"},
+      {"--memory-limit", "99999999999999999999"},
+      {"--memory-limit", "18014398509481984k"},  // 2^54 KiB: past 64 bits
+      {"--memory-limit", "+5"},
+      {"--memory-limit", " 5"},
+      {"--memory-limit", "5 "},
+      {"--speed", "1e-12"},
+      {"--speed", "0.0009"},
+      {"--speed", "1000001"},
+      {"--speed", "-1"},
+      {"--speed", " 2"},
+      {"--speed", "nan"},
+      {"--speed", "inf"},
+      {"--vector", "0x70"},  // the clock's own
+      {"--vector", "0x77"},
+      {"--vector", "0x+7"},
+      {"--vector", "0x 7f"},
   };
   for (const auto& c : cases) {
     HostOptions o;
     std::string error;
-    EXPECT_EQ(-1, Parse(c, o, error)) << c[0];
+    EXPECT_EQ(-1, Parse(c, o, error)) << c[0] << " " << (c.size() > 1 ? c[1] : "");
     EXPECT_FALSE(error.empty()) << c[0];
+  }
+}
+
+TEST(HostOptions, ValuesAtTheEdgesAreTaken) {
+  struct Case {
+    std::vector<const char*> args;
+    bool (*check)(const HostOptions&);
+  };
+  const Case cases[] = {
+      {{"--speed", "0.001"}, [](const HostOptions& o) { return o.speed_factor == 0.001; }},
+      {{"--speed", "1e6"}, [](const HostOptions& o) { return o.speed_factor == 1e6; }},
+      {{"--vector", "0x6F"}, [](const HostOptions& o) { return o.vector == 0x6F; }},
+      {{"--vector", "0x78"}, [](const HostOptions& o) { return o.vector == 0x78; }},
+      {{"--memory-limit", "18446744073709551615"},
+       [](const HostOptions& o) { return o.memory_limit == UINT64_MAX; }},
+      {{"--memory-limit", "16M"}, [](const HostOptions& o) { return o.memory_limit == 16u << 20; }},
+      {{"--clock", "2024-02-29T23:59:59"}, [](const HostOptions& o) { return o.has_clock; }},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_EQ(0, Parse(c.args, o, error)) << c.args[0] << " " << c.args[1] << ": " << error;
+    EXPECT_TRUE(c.check(o)) << c.args[0] << " " << c.args[1];
   }
 }
 
