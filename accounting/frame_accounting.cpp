@@ -84,6 +84,10 @@ uint32_t TakeSecondFrames() { return TakeGrowth(frames_total, frames_taken); }
 
 uint32_t TakeSecondBytes() { return TakeGrowth(bytes_total, bytes_taken); }
 
+const AccountingCounter* CountedFrames() { return &frames_total; }
+
+const AccountingCounter* CountedBytes() { return &bytes_total; }
+
 const AccountingCounter* ProtocolCounters() { return protocol_counters; }
 
 const AccountingCounter* SizeCounters() { return size_counters; }

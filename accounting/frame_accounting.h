@@ -46,6 +46,11 @@ void ResetAccounting();
 uint32_t TakeSecondFrames();
 uint32_t TakeSecondBytes();
 
+// The running totals of frames and bytes since the last ResetAccounting, that
+// the takes above hand out the growth of; read-only for callers.
+const AccountingCounter* CountedFrames();
+const AccountingCounter* CountedBytes();
+
 // The 8 protocol counters (element order in accounting/protocol_class.h)
 // and the 7 size counters (accounting/size_class.h), cumulative since the
 // last ResetAccounting; read-only for callers.

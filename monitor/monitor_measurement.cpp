@@ -9,6 +9,7 @@
 #include "monitor/monitor_screen.h"
 #include "monitor/monitor_values.h"
 #include "platform/dos/dos.h"
+#include "platform/metrics/meter.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/key_bar.h"
@@ -59,6 +60,7 @@ void StartMonitorMeasurement(MonitorRun& run) {
   SelectTickRate(kMonitorTickRate);
   StartTimeBase();
   get_statistics(GetStatisticsBaseline());
+  MeterMonitorStart();
   set_rcv_mode(kReceiveEverything);
   std::memset(&run, 0, sizeof run);
   // A reading that fails at the first step leaves the baseline standing, so
@@ -70,6 +72,7 @@ void StartMonitorMeasurement(MonitorRun& run) {
 void DoMonitorSecond(MonitorRun& run) {
   TakeSecondFigures(run);
   StoreMonitorSample(run.frames, run.utilisation, run.errors);
+  MeterMonitorSecond(run.frames, run.bytes, run.errors);
 
   ShowMonitorCount(kFramesRow, run.frames);
   if (run.frames > run.peak_frames) {
@@ -124,6 +127,7 @@ bool RunMonitorPass(MonitorRun& run) {
 
 void EndMonitorMeasurement() {
   set_rcv_mode(kReceiveNothing);
+  MeterMeasurementEnd();
   StopTimeBase();
   Beep(1);
 }

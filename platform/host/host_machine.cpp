@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/display/display.h"
+#include "platform/metrics/metrics_server.h"
 #include "platform/net/host_driver.h"
 #include "platform/pc/clock_model.h"
 
@@ -15,6 +16,7 @@ std::atomic<bool> shut_down{false};
 
 void ShutdownHost() {
   if (shut_down.exchange(true)) return;
+  StopMetricsEndpoint();
   RemoveHostDriver();
   ResetClockModel();
   CloseDisplay();

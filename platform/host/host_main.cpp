@@ -13,6 +13,8 @@
 #include "platform/host/host_machine.h"
 #include "platform/host/host_options.h"
 #include "platform/host/key_script.h"
+#include "platform/metrics/metrics_server.h"
+#include "platform/metrics/metrics_text.h"
 #include "platform/net/host_driver.h"
 
 namespace {
@@ -52,10 +54,16 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnBreakSignal);
   std::signal(SIGHUP, OnBreakSignal);
 
+  if (options.has_metrics && StartMetricsEndpoint(options.metrics, error) != 0) {
+    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    return 255;
+  }
+
   std::string display = options.display;
   if (display.empty()) display = WindowSystemReachable() ? "sdl" : "terminal";
   if (OpenDisplay(display, error) != 0) {
     ReportHostMessage("%s", error.c_str());
+    StopMetricsEndpoint();
     return 255;
   }
 
@@ -70,6 +78,7 @@ int main(int argc, char** argv) {
   error.clear();
   if (InstallHostDriver(options.driver, options.vector, error) != 0 && !error.empty())
     ReportHostMessage("%s", error.c_str());
+  SetMetricsSource(MetricsSourceLabel(HostDriverSource()));
 
   std::vector<char*> system_argv;
   for (std::string& arg : options.system_args) system_argv.push_back(arg.data());

@@ -196,6 +196,11 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
         return -1;
       }
       options.has_memory_limit = true;
+    } else if (arg == "--metrics") {
+      // Checked and bound when the host starts, so that a bad value and an
+      // address that can't be had give the same one line.
+      if (!value(options.metrics)) return -1;
+      options.has_metrics = true;
     } else if (arg.rfind("--", 0) == 0) {
       error = "unknown option " + arg;
       return -1;
@@ -237,6 +242,7 @@ void PrintUsage(FILE* out) {
       "                              wait:N eof shot:FILE.png text:FILE break\n"
       "  --clock YYYY-MM-DDThh:mm:ss date and time at start\n"
       "  --memory-limit BYTES        memory for the program's blocks\n"
+      "  --metrics [ADDR:]PORT       serve /metrics over HTTP (ADDR 127.0.0.1 if left out)\n"
       "  --help, --version\n"
       "  /tt  Enter in the capture list opens the frame dump\n"
       "  /dd  go on without a packet driver\n",

@@ -19,6 +19,8 @@ struct HostOptions {
   int64_t clock_epoch = 0;  // --clock, as seconds since the epoch, local time
   bool has_memory_limit = false;
   uint64_t memory_limit = 0;
+  bool has_metrics = false;
+  std::string metrics;  // --metrics [ADDR:]PORT
   bool help = false;
   bool version = false;
   std::vector<std::string> system_args;  // argv[0] and what the system sees

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "platform/net/frame_source.h"
+#include "platform/net/test_driver.h"
 #include "platform/pc/interrupt_gate.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/regs.h"
-#include "platform/net/test_driver.h"
 
 namespace {
 
@@ -49,6 +49,7 @@ std::thread driver_thread;
 bool resident = false;
 bool test_driver_resident = false;
 int resident_vector = -1;
+std::string resident_source;  // the source as it was opened
 
 uint8_t image_bytes[12] = {0xEB, 0x10, 0x90, 'P', 'K', 'T', ' ', 'D', 'R', 'V', 'R', 0};
 
@@ -119,10 +120,14 @@ void SetReceiveMode(Regs& regs) {
   Succeed(regs);
 }
 
+void ReadCounters(HostDriverStatistics& statistics) {
+  statistics = state.counters;
+  if (state.source->read_statistics != nullptr) state.source->read_statistics(statistics);
+}
+
 void GetStatistics(Regs& regs) {
   if (FindHandle(regs.bx) == nullptr) return Fail(regs, kBadHandle);
-  state.statistics = state.counters;
-  if (state.source->read_statistics != nullptr) state.source->read_statistics(state.statistics);
+  ReadCounters(state.statistics);
   regs.ds_si = &state.statistics;
   Succeed(regs);
 }
@@ -344,6 +349,8 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
   SetVector(static_cast<uint8_t>(vector), &image);
   resident_vector = vector;
   resident = true;
+  resident_source = source->prefix;
+  if (resident_source.back() == ':') resident_source += arg;
   return 0;
 }
 
@@ -400,6 +407,19 @@ RemoveAtExit remove_at_exit;
 }
 
 bool HostDriverResident() { return resident || test_driver_resident; }
+
+int ReadHostDriverCounters(HostDriverStatistics& statistics) {
+  if (!resident) return -1;
+  HoldOffInterruptLevel();
+  ReadCounters(statistics);
+  AllowInterruptLevel();
+  return 0;
+}
+
+std::string HostDriverSource() {
+  if (test_driver_resident) return "test";
+  return resident ? resident_source : "none";
+}
 
 bool SourcePlayedOut() {
   return resident && state.source->played_out != nullptr && state.source->played_out();

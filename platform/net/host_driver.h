@@ -110,6 +110,16 @@ int InstallHostDriver(const std::string& spec, int vector, std::string& error);
 void RemoveHostDriver();  // stops the driver's thread, clears the vector
 bool HostDriverResident();
 
+// The driver's statistics as get_statistics would hand them out, without a
+// handle (the host's metrics). Foreground only. Returns 0, or -1 when no host
+// source is resident.
+int ReadHostDriverCounters(HostDriverStatistics& statistics);
+
+// The source of the resident driver as it was opened ("demo", "file:PATH",
+// "live:IF", the interface chosen when none was named), "test" for the test
+// driver, "none" when nothing is resident.
+std::string HostDriverSource();
+
 // True once a file source has played its last frame (key scripts' `eof`).
 // Always false for endless sources.
 bool SourcePlayedOut();

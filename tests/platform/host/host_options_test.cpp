@@ -16,16 +16,18 @@ int Parse(std::vector<const char*> args, HostOptions& options, std::string& erro
 TEST(HostOptions, HostOptionsComeOffAndTheRestGoesToTheSystem) {
   HostOptions o;
   std::string error;
-  ASSERT_EQ(0,
-            Parse({"/TT", "--keys", "F2 F1 eof", "-r", "x.pcap", "--speed", "lockstep", "--vector",
-                   "0x7f", "/dd", "-z", "--display", "none", "--memory-limit", "64k"},
-                  o, error))
+  ASSERT_EQ(0, Parse({"/TT", "--keys", "F2 F1 eof", "-r", "x.pcap", "--speed", "lockstep",
+                      "--vector", "0x7f", "/dd", "-z", "--display", "none", "--memory-limit", "64k",
+                      "--metrics", "9100"},
+                     o, error))
       << error;
   EXPECT_EQ("file:x.pcap", o.driver);
   EXPECT_TRUE(o.lockstep);
   EXPECT_EQ(0x7F, o.vector);
   EXPECT_EQ("none", o.display);
   EXPECT_EQ(65536u, o.memory_limit);
+  EXPECT_TRUE(o.has_metrics);
+  EXPECT_EQ("9100", o.metrics);
   EXPECT_EQ((std::vector<std::string>{"torma", "/TT", "/dd", "-z"}), o.system_args);
 }
 
@@ -72,6 +74,7 @@ TEST(HostOptions, BadValuesAreUsageErrors) {
       {"--vector", "0x77"},
       {"--vector", "0x+7"},
       {"--vector", "0x 7f"},
+      {"--metrics"},
   };
   for (const auto& c : cases) {
     HostOptions o;

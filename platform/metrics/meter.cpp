@@ -1,0 +1,215 @@
+// The meter's record. The foreground is its only writer; scrapes read it on
+// the endpoint's thread.
+//
+// A counter of the run is a 64-bit base plus, while an analysis measurement
+// runs, the growth of the receiver's 32-bit counter since the base last took
+// it in. Each per-second step takes the growth into the base, so a counter
+// never wraps between two takes (a second holds far less than 2^32 frames or
+// bytes), and the end of a measurement takes the rest. A scrape reads the
+// bases and the receiver's counters as they stand.
+//
+// The writer never waits: it marks the record odd while it changes it and even
+// again after; a reader that saw the record odd or changed reads it again.
+// Every field is an atomic, so nothing is read half-written.
+#include "platform/metrics/meter.h"
+
+#include <thread>
+
+#include "platform/net/host_driver.h"
+
+namespace {
+
+using Counter32 = std::atomic<uint32_t>;
+
+struct Tally {
+  std::atomic<uint64_t> base{0};
+  std::atomic<uint32_t> taken{0};  // the receiver's counter when the base took it in
+  std::atomic<const Counter32*> live{nullptr};
+};
+
+constexpr int kTallyCount = 2 + kMeterProtocolCount + kMeterSizeCount;
+constexpr int kFramesTally = 0;
+constexpr int kBytesTally = 1;
+constexpr int kProtocolTally = 2;
+constexpr int kSizeTally = kProtocolTally + kMeterProtocolCount;
+
+struct Record {
+  std::atomic<uint32_t> version{0};  // odd while the foreground changes the record
+  Tally tallies[kTallyCount];
+  std::atomic<uint64_t> errors{0};
+  std::atomic<uint64_t> lost{0};
+  std::atomic<uint32_t> second_frames{0};
+  std::atomic<uint32_t> second_bytes{0};
+  std::atomic<uint32_t> stations{0};
+  std::atomic<uint32_t> seconds{0};
+  std::atomic<int> mode{kMeterNoMode};
+  std::atomic<bool> running{false};
+};
+
+Record record;
+// The driver's counters when the meter last read them (foreground only), for
+// the errors and lost frames of an analysis measurement.
+HostDriverStatistics driver_reading{};
+bool driver_readable = false;
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+void BeginChange() {
+  record.version.store(record.version.load(kRelaxed) + 1, kRelaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+void EndChange() {
+  record.version.store(record.version.load(kRelaxed) + 1, std::memory_order_release);
+}
+
+void AddTo(std::atomic<uint64_t>& counter, uint64_t amount) {
+  counter.store(counter.load(kRelaxed) + amount, kRelaxed);
+}
+
+// Takes a tally's growth into its base.
+void TakeIn(Tally& tally) {
+  const Counter32* live = tally.live.load(kRelaxed);
+  if (live == nullptr) return;
+  uint32_t now = live->load(kRelaxed);
+  AddTo(tally.base, static_cast<uint32_t>(now - tally.taken.load(kRelaxed)));
+  tally.taken.store(now, kRelaxed);
+}
+
+void Attach(Tally& tally, const Counter32* live) {
+  tally.live.store(live, kRelaxed);
+  if (live != nullptr) tally.taken.store(live->load(kRelaxed), kRelaxed);
+}
+
+// The driver's errors and lost frames since the last reading (analysis).
+void TakeInDriverCounters() {
+  if (!driver_readable) return;
+  HostDriverStatistics now{};
+  if (ReadHostDriverCounters(now) != 0) return;
+  AddTo(record.errors, static_cast<uint32_t>(now.errors_in - driver_reading.errors_in));
+  AddTo(record.lost, static_cast<uint32_t>(now.packets_lost - driver_reading.packets_lost));
+  driver_reading = now;
+}
+
+void StartMeasurement(MeterMode mode) {
+  record.mode.store(mode, kRelaxed);
+  record.running.store(true, kRelaxed);
+  record.seconds.store(0, kRelaxed);
+  record.second_frames.store(0, kRelaxed);
+  record.second_bytes.store(0, kRelaxed);
+}
+
+void StepSecond(uint32_t frames, uint32_t bytes) {
+  record.second_frames.store(frames, kRelaxed);
+  record.second_bytes.store(bytes, kRelaxed);
+  record.seconds.store(record.seconds.load(kRelaxed) + 1, kRelaxed);
+}
+
+}  // namespace
+
+void MeterMonitorStart() {
+  BeginChange();
+  for (Tally& tally : record.tallies) Attach(tally, nullptr);
+  driver_readable = false;
+  StartMeasurement(kMeterMonitor);
+  EndChange();
+}
+
+void MeterMonitorSecond(uint32_t frames, uint32_t bytes, uint32_t errors) {
+  BeginChange();
+  AddTo(record.tallies[kFramesTally].base, frames);
+  AddTo(record.tallies[kBytesTally].base, bytes);
+  AddTo(record.errors, errors);
+  StepSecond(frames, bytes);
+  EndChange();
+}
+
+void MeterAnalysisStart(const Counter32* frames, const Counter32* bytes, const Counter32* protocol,
+                        const Counter32* size) {
+  BeginChange();
+  Attach(record.tallies[kFramesTally], frames);
+  Attach(record.tallies[kBytesTally], bytes);
+  for (int i = 0; i < kMeterProtocolCount; ++i) {
+    Attach(record.tallies[kProtocolTally + i], protocol + i);
+  }
+  for (int i = 0; i < kMeterSizeCount; ++i) Attach(record.tallies[kSizeTally + i], size + i);
+  driver_readable = ReadHostDriverCounters(driver_reading) == 0;
+  record.stations.store(0, kRelaxed);
+  StartMeasurement(kMeterAnalysis);
+  EndChange();
+}
+
+void MeterAnalysisSecond(uint32_t frames, uint32_t bytes, uint32_t stations) {
+  BeginChange();
+  for (Tally& tally : record.tallies) TakeIn(tally);
+  TakeInDriverCounters();
+  record.stations.store(stations, kRelaxed);
+  StepSecond(frames, bytes);
+  EndChange();
+}
+
+void MeterMeasurementEnd() {
+  BeginChange();
+  for (Tally& tally : record.tallies) {
+    TakeIn(tally);
+    tally.live.store(nullptr, kRelaxed);
+  }
+  TakeInDriverCounters();
+  driver_readable = false;
+  record.running.store(false, kRelaxed);
+  EndChange();
+}
+
+void ReadMeter(MeterReading& r) {
+  for (;;) {
+    uint32_t before = record.version.load(std::memory_order_acquire);
+    if ((before & 1) != 0) {
+      std::this_thread::yield();
+      continue;
+    }
+    uint64_t values[kTallyCount];
+    for (int i = 0; i < kTallyCount; ++i) {
+      const Tally& tally = record.tallies[i];
+      values[i] = tally.base.load(kRelaxed);
+      if (const Counter32* live = tally.live.load(kRelaxed)) {
+        values[i] += static_cast<uint32_t>(live->load(kRelaxed) - tally.taken.load(kRelaxed));
+      }
+    }
+    r.frames = values[kFramesTally];
+    r.bytes = values[kBytesTally];
+    for (int i = 0; i < kMeterProtocolCount; ++i) r.protocol[i] = values[kProtocolTally + i];
+    for (int i = 0; i < kMeterSizeCount; ++i) r.size[i] = values[kSizeTally + i];
+    r.errors = record.errors.load(kRelaxed);
+    r.lost = record.lost.load(kRelaxed);
+    r.second_frames = record.second_frames.load(kRelaxed);
+    r.second_bytes = record.second_bytes.load(kRelaxed);
+    r.stations = record.stations.load(kRelaxed);
+    r.seconds = record.seconds.load(kRelaxed);
+    r.mode = static_cast<MeterMode>(record.mode.load(kRelaxed));
+    r.running = record.running.load(kRelaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (record.version.load(kRelaxed) == before) return;
+  }
+}
+
+// The one place the link's speed is chosen: the segment the system was made
+// for, 10 Mbit/s.
+double MeterLinkBitsPerSecond() { return 10e6; }
+
+void ResetMeter() {
+  BeginChange();
+  for (Tally& tally : record.tallies) {
+    tally.base.store(0, kRelaxed);
+    tally.taken.store(0, kRelaxed);
+    tally.live.store(nullptr, kRelaxed);
+  }
+  record.errors.store(0, kRelaxed);
+  record.lost.store(0, kRelaxed);
+  record.stations.store(0, kRelaxed);
+  record.mode.store(kMeterNoMode, kRelaxed);
+  record.running.store(false, kRelaxed);
+  StartMeasurement(kMeterNoMode);
+  record.running.store(false, kRelaxed);
+  driver_readable = false;
+  EndChange();
+}

@@ -1,0 +1,446 @@
+#!/usr/bin/env python3
+"""The metrics endpoint from outside, against the real program.
+
+Usage: metrics_checks.py CHECK   (CHECK: bad-input, scrape, flood, prometheus)
+
+Every wait is for a condition, with a generous timeout, never for a time:
+the machine may be loaded or the program built with sanitizers. Ports are
+free ones the kernel hands out; a start that finds its port taken meanwhile
+is tried again on another. Everything is written in a scratch folder that is
+removed at the end, and every process started is ended.
+"""
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.environ['TORMA_SOURCE_DIR']
+TORMA = os.environ['TORMA']
+sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
+sys.path.insert(0, os.path.join(SOURCE, 'tests', 'analysis'))
+from capture_file import read_capture, replay_seconds  # noqa: E402
+from expected_alg import measure  # noqa: E402
+
+TIMEOUT = 300  # seconds for any one condition: far beyond a loaded machine
+PROTOCOLS = {'IP': 2, 'ARP': 3, 'IPX': 4, 'AppleTalk': 5, 'NetBEUI': 6, 'IEEE802.3': 0, 'Other': 7}
+SIZES = ['64', '128', '256', '512', '1024', '1514', 'over']
+
+failures = []
+children = []
+
+
+def fail(text):
+    print('FAIL: ' + text)
+    failures.append(text)
+
+
+def check(got, want, what):
+    if got != want:
+        fail('%s: got %r, want %r' % (what, got, want))
+
+
+def wait_for(condition, what, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise SystemExit('FAIL: timed out waiting for ' + what)
+        time.sleep(0.1)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def http_get(port, path='/metrics', method='GET', timeout=30):
+    """(status, headers, body), or None when nothing answers."""
+    try:
+        c = http.client.HTTPConnection('127.0.0.1', port, timeout=timeout)
+        c.request(method, path)
+        r = c.getresponse()
+        body = r.read()
+        c.close()
+        return r.status, dict(r.getheaders()), body
+    except (OSError, http.client.HTTPException):
+        return None
+
+
+def parse_metrics(text):
+    """{(name, frozenset of label pairs): value} of a scrape."""
+    series = {}
+    for line in text.splitlines():
+        if not line or line.startswith('#'):
+            continue
+        m = re.match(r'^([a-z_]+)\{(.*)\} (\S+)$', line)
+        if not m:
+            fail('series line without labels: %r' % line)
+            continue
+        labels = frozenset(re.findall(r'(\w+)="((?:[^"\\]|\\.)*)"', m.group(2)))
+        series[(m.group(1), labels)] = float(m.group(3))
+    return series
+
+
+def value(series, name, **labels):
+    for (n, pairs), v in series.items():
+        if n == name and all((k, w) in pairs for k, w in labels.items()):
+            return v
+    return None
+
+
+def start_torma(args, cwd, keys, port=None, on_retry=None):
+    """Starts the program with --metrics on `port` or a free one; returns
+    (process, port) once the endpoint answers. When the port was taken
+    meanwhile, `on_retry` learns the next one tried before it is."""
+    for attempt in range(10):
+        if attempt > 0 or port is None:
+            port = free_port()
+            if attempt > 0 and on_retry:
+                on_retry(port)
+        out = open(os.path.join(cwd, 'stdout'), 'wb')
+        err = open(os.path.join(cwd, 'stderr'), 'wb')
+        p = subprocess.Popen([TORMA] + args + ['--display', 'none', '--metrics',
+                                               '127.0.0.1:%d' % port, '--keys', keys],
+                             cwd=cwd, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+        children.append(p)
+
+        def up():
+            if p.poll() is not None:
+                return 'ended'
+            return 'up' if http_get(port, '/', timeout=5) is not None else None
+        state = wait_for(up, 'the metrics endpoint')
+        if state == 'up':
+            return p, port
+        with open(os.path.join(cwd, 'stderr')) as f:
+            reason = f.read()
+        if 'in use' not in reason:
+            raise SystemExit('FAIL: the program ended at start: %s' % reason)
+    raise SystemExit('FAIL: no free port found')
+
+
+def end(p, sig=signal.SIGINT):
+    if p.poll() is None:
+        p.send_signal(sig)
+    try:
+        return p.wait(timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        return p.wait()
+
+
+def make_capture(path, frames, stations, rate):
+    subprocess.run([sys.executable, os.path.join(SOURCE, 'tools', 'make_large_capture.py'), path,
+                    str(frames), str(stations), str(rate)], check=True)
+    link, held = read_capture(path)
+    seconds, _ = replay_seconds(held)
+    return measure(held, seconds)
+
+
+def check_counts(series, m, what):
+    """The run's counters against the independent count of the capture."""
+    check(value(series, 'torma_frames_total'), float(m.total), what + ': torma_frames_total')
+    for name, element in PROTOCOLS.items():
+        check(value(series, 'torma_protocol_frames_total', protocol=name), float(m.protocol[element]),
+              '%s: protocol %s' % (what, name))
+    check(value(series, 'torma_snap_frames_total'), float(m.protocol[1]), what + ': SNAP')
+    for i, name in enumerate(SIZES):
+        check(value(series, 'torma_size_frames_total', size=name), float(m.size[i]),
+              '%s: size %s' % (what, name))
+
+
+# --- bad input -------------------------------------------------------------
+
+def run_bad(value_text, what):
+    p = subprocess.run([TORMA, '--driver', 'demo', '--display', 'none', '--metrics', value_text,
+                        '--keys', 'F8'], capture_output=True, timeout=TIMEOUT,
+                       stdin=subprocess.DEVNULL)
+    check(p.returncode, 255, what + ': exit code')
+    lines = p.stderr.decode(errors='replace').splitlines()
+    check(len(lines), 1, what + ': lines on standard error %r' % lines)
+    check(p.stdout, b'', what + ': standard output (nothing before the screens)')
+    return lines[0] if lines else ''
+
+
+def check_bad_input(scratch):
+    for text in ['0', '65536', '99999', '-1', 'abc', '80x', '', ':', '127.0.0.1:', ':80',
+                 '1.2.3:80', '256.1.1.1:80', '::1:80', '[::1]', '[::1]80', '[nonsense]:80',
+                 'localhost:80']:
+        run_bad(text, 'value %r' % text)
+    # A port some other socket listens on.
+    with socket.socket() as holder:
+        holder.bind(('127.0.0.1', 0))
+        holder.listen(1)
+        port = holder.getsockname()[1]
+        line = run_bad('127.0.0.1:%d' % port, 'port in use')
+        if 'in use' not in line:
+            fail('port in use: the line does not say so: %r' % line)
+        run_bad(str(port), 'port in use, address left out')
+    # An address of no interface here: checked first, as some machine may
+    # have it.
+    try:
+        with socket.socket() as s:
+            s.bind(('192.0.2.1', 0))
+        print('note: 192.0.2.1 is an address of this machine; not tried')
+    except OSError:
+        run_bad('192.0.2.1:%d' % free_port(), 'an address of no interface')
+
+
+# --- a scrape of the demo source ---------------------------------------------
+
+def check_scrape(scratch):
+    p, port = start_torma(['--driver', 'demo'], scratch, 'F2 F1 wait:100000 F1 F8 F8')
+
+    def stepped():
+        r = http_get(port)
+        if r is None or r[0] != 200:
+            return None
+        s = parse_metrics(r[2].decode())
+        running = value(s, 'torma_measurement_running', mode='analysis')
+        return r if running == 1 and value(s, 'torma_measurement_seconds') >= 3 else None
+    status, headers, body = wait_for(stepped, 'three analysis seconds of the demo')
+    check(headers.get('Content-Type'), 'text/plain; version=0.0.4; charset=utf-8', 'content type')
+    with open(os.path.join(scratch, 'scrape.txt'), 'wb') as f:
+        f.write(body)
+    lint = subprocess.run(['promtool', 'check', 'metrics'], input=body, capture_output=True)
+    check(lint.returncode, 0, 'promtool check metrics (%s)' % (lint.stdout + lint.stderr).decode())
+
+    text = body.decode()
+    series = parse_metrics(text)
+    for (name, labels) in series:
+        if ('source', 'demo') not in labels:
+            fail('%s without source="demo"' % name)
+    families = set(n for n, _ in series)
+    for name in families:
+        if '# HELP %s ' % name not in text or '# TYPE %s ' % name not in text:
+            fail('%s without HELP or TYPE' % name)
+    for name in ['torma_frames_total', 'torma_bytes_total', 'torma_receive_errors_total',
+                 'torma_frames_lost_total', 'torma_protocol_frames_total',
+                 'torma_snap_frames_total', 'torma_size_frames_total', 'torma_utilisation_ratio',
+                 'torma_frames_per_second', 'torma_stations', 'torma_measurement_running',
+                 'torma_measurement_seconds', 'torma_build_info']:
+        if name not in families:
+            fail('no %s' % name)
+    check(value(series, 'torma_build_info', version='0.54'), 1.0, 'build info')
+    check(value(series, 'torma_measurement_running', mode='monitor'), 0.0, 'monitor not running')
+    if not value(series, 'torma_frames_total') > 0 or not value(series, 'torma_stations') > 0:
+        fail('the demo segment shows no frames or no stations')
+    # A later scrape: the counters only grow.
+    again = wait_for(lambda: (lambda r: r if r and r[0] == 200 else None)(http_get(port)),
+                     'a second scrape')
+    later = parse_metrics(again[2].decode())
+    for key, v in series.items():
+        if key[0].endswith('_total') and later.get(key, -1) < v:
+            fail('%s went down from %s to %s' % (key, v, later.get(key)))
+
+    # What else is asked for is refused.
+    for method, path, want in [('HEAD', '/metrics', 200), ('GET', '/', 200),
+                               ('POST', '/metrics', 405), ('PUT', '/', 405),
+                               ('DELETE', '/metrics', 405), ('GET', '/metrics/x', 404),
+                               ('GET', '/index.html', 404), ('POST', '/nothing', 404)]:
+        r = http_get(port, path, method)
+        check(r and r[0], want, '%s %s' % (method, path))
+    r = http_get(port, '/')
+    if r is None or b'href="/metrics"' not in r[2]:
+        fail('the page at / does not link /metrics')
+    check(end(p), 3, 'exit code after the break')
+
+
+# --- a flood while a replay runs ---------------------------------------------
+
+def flood(port, stop):
+    """Parallel, oversized, stalled and malformed requests until `stop`."""
+    big = 'x' * (256 * 1024)
+
+    def raw(data, hold=0.0):
+        try:
+            with socket.create_connection(('127.0.0.1', port), timeout=5) as s:
+                s.sendall(data)
+                if hold:
+                    time.sleep(hold)
+                s.settimeout(5)
+                while s.recv(65536):
+                    pass
+        except OSError:
+            pass
+
+    kinds = [
+        lambda: http_get(port, timeout=5),
+        lambda: raw(b'GET /metrics HTTP/1.1\r\nHost: x\r\nX-Big: ' + big.encode() + b'\r\n\r\n'),
+        lambda: raw(b'GET /' + big.encode() + b' HTTP/1.1\r\nHost: x\r\n\r\n'),
+        lambda: raw(b'POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n' +
+                    big.encode() * 4),
+        lambda: raw(b'GET /metr', hold=2.0),  # stalls in the middle of its request
+        lambda: raw(os.urandom(4096)),
+        lambda: raw(b'GET /metrics HTTP/1.1\r\nHost: x\r\n' + b'A: b\r\n' * 20000 + b'\r\n'),
+    ]
+
+    def worker(i):
+        while not stop.is_set():
+            kinds[i % len(kinds)]()
+
+    threads = [threading.Thread(target=worker, args=(i,), daemon=True) for i in range(28)]
+    for t in threads:
+        t.start()
+    return threads
+
+
+def check_flood(scratch):
+    capture = os.path.join(scratch, 'flood.pcap')
+    make_capture(capture, 60000, 300, 3000)
+    keys = 'wait:2 F2 F1 eof F1 F5 Enter F8 F8'
+    reference = os.path.join(scratch, 'reference')
+    os.mkdir(reference)
+    r = subprocess.run([TORMA, '-r', capture, '--speed', 'lockstep', '--display', 'none',
+                        '--keys', keys], cwd=reference, capture_output=True, timeout=TIMEOUT * 4,
+                       stdin=subprocess.DEVNULL)
+    check(r.returncode, 0, 'exit code of the replay without an endpoint')
+
+    flooded = os.path.join(scratch, 'flooded')
+    os.mkdir(flooded)
+    p, port = start_torma(['-r', capture, '--speed', 'lockstep'], flooded, keys)
+    stop = threading.Event()
+    threads = flood(port, stop)
+    try:
+        code = p.wait(timeout=TIMEOUT * 4)
+    except subprocess.TimeoutExpired:
+        code = end(p)
+        fail('the replay under a flood did not end')
+    stop.set()
+    for t in threads:
+        t.join(timeout=60)
+    check(code, 0, 'exit code of the replay under a flood')
+    saved = sorted(f for f in os.listdir(reference) if f.endswith('.ALG'))
+    check(sorted(f for f in os.listdir(flooded) if f.endswith('.ALG')), saved, 'files saved')
+    for name in saved:
+        with open(os.path.join(reference, name), 'rb') as a, \
+                open(os.path.join(flooded, name), 'rb') as b:
+            if a.read() != b.read():
+                fail('%s under a flood differs from the replay without one' % name)
+
+
+# --- a real Prometheus server -------------------------------------------------
+
+def prometheus_query(port, expr):
+    url = 'http://127.0.0.1:%d/api/v1/query?%s' % (port, urllib.parse.urlencode({'query': expr}))
+    try:
+        with urllib.request.urlopen(url, timeout=30) as f:
+            answer = json.load(f)
+    except (OSError, ValueError):
+        return None
+    if answer.get('status') != 'success':
+        return None
+    return answer['data']['result']
+
+
+def scalar(result):
+    return float(result[0]['value'][1]) if result else None
+
+
+def write_prometheus_config(path, target_port):
+    with open(path, 'w') as f:
+        f.write('global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n'
+                'scrape_configs:\n  - job_name: torma\n    static_configs:\n'
+                "      - targets: ['127.0.0.1:%d']\n" % target_port)
+
+
+def start_prometheus(scratch, config, data):
+    for _ in range(10):
+        port = free_port()
+        log = open(os.path.join(scratch, 'prometheus.log'), 'wb')
+        p = subprocess.Popen(['prometheus', '--config.file=' + config,
+                              '--storage.tsdb.path=' + data,
+                              '--web.listen-address=127.0.0.1:%d' % port],
+                             cwd=scratch, stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+        children.append(p)
+
+        def ready():
+            if p.poll() is not None:
+                return 'ended'
+            r = http_get(port, '/-/ready', timeout=5)
+            return 'ready' if r is not None and r[0] == 200 else None
+        if wait_for(ready, 'Prometheus to be ready') == 'ready':
+            return p, port
+        shutil.rmtree(data, ignore_errors=True)
+    raise SystemExit('FAIL: Prometheus did not start')
+
+
+def check_prometheus(scratch):
+    if shutil.which('prometheus') is None:
+        print('SKIP: no prometheus')
+        sys.exit(77)
+    capture = os.path.join(scratch, 'paced.pcap')
+    m = make_capture(capture, 2400, 40, 400)
+    run = os.path.join(scratch, 'run')
+    os.mkdir(run)
+    config = os.path.join(scratch, 'prometheus.yml')
+    data = os.path.join(scratch, 'prometheus-data')
+    port = free_port()
+    write_prometheus_config(config, port)
+    server, server_port = start_prometheus(scratch, config, data)
+    try:
+        def aim(port):
+            # Prometheus reads its configuration again on SIGHUP.
+            write_prometheus_config(config, port)
+            server.send_signal(signal.SIGHUP)
+        p, port = start_torma(['-r', capture], run, 'F2 F1 eof F1 wait:100000 F8 F8', port, aim)
+        source = 'file:paced.pcap'
+        # Until the replay has ended and Prometheus has scraped what it left.
+        final = ('torma_measurement_running{source="%s",mode="analysis"} == 0 and on(source) '
+                 'torma_measurement_seconds{source="%s"} > 0' % (source, source))
+        wait_for(lambda: p.poll() is not None or prometheus_query(server_port, final),
+                 'Prometheus to scrape the end of the replay')
+        if p.poll() is not None:
+            raise SystemExit('FAIL: the program ended early with %s' % p.returncode)
+        frames = scalar(prometheus_query(server_port, 'torma_frames_total{source="%s"}' % source))
+        check(frames, float(m.total), 'the last torma_frames_total Prometheus holds')
+        protocols = scalar(prometheus_query(
+            server_port, 'sum(torma_protocol_frames_total{source="%s"})' % source))
+        check(protocols, float(m.total), 'the protocol series added up')
+        for name, element in PROTOCOLS.items():
+            got = scalar(prometheus_query(server_port, 'torma_protocol_frames_total{protocol="%s"}'
+                                          % name))
+            check(got, float(m.protocol[element]), 'protocol %s in Prometheus' % name)
+        # How many scrapes fell into the replay depends on the machine's pace,
+        # so it is only shown.
+        samples = prometheus_query(server_port, 'torma_frames_total[1h]')
+        print('note: Prometheus holds %s' % ', '.join(
+            '%s at %.1f' % (v, t) for t, v in (samples[0]['values'] if samples else [])))
+        check(scalar(prometheus_query(server_port, 'up{job="torma"}')), 1.0, 'the target is up')
+        check(end(p), 3, 'exit code after the break')
+    finally:
+        end(server, signal.SIGTERM)
+        shutil.rmtree(data, ignore_errors=True)
+    if os.path.exists(data):
+        fail('the Prometheus data folder is still there')
+
+
+def main():
+    scratch = tempfile.mkdtemp(prefix='torma-metrics-')
+    try:
+        {'bad-input': check_bad_input, 'scrape': check_scrape, 'flood': check_flood,
+         'prometheus': check_prometheus}[sys.argv[1]](scratch)
+    finally:
+        for p in children:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == '__main__':
+    main()
