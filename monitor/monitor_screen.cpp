@@ -1,6 +1,9 @@
 // The monitor screen: panels, labels, scale labels and the graph lines.
 #include "monitor/monitor_screen.h"
 
+#include <cstdio>
+
+#include "platform/net/link_speed.h"
 #include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/colours.h"
@@ -53,10 +56,34 @@ int CurrentZoom() {
   return ZoomLevel;
 }
 
+// Frames full scale of a zoom level on the 10 Mbit/s line: 100 << level.
+uint64_t BaseFramesFullScale(int zoom) { return uint64_t(100) << zoom; }
+
+// A frames scale value in at most five characters of the small font:
+// " 800", "5000", "16k", "12.5k", "320k", "1.6M", "128M".
+void FormatScaleValue(uint64_t n, char* out, size_t size) {
+  if (n < 10000) {
+    std::snprintf(out, size, "%4llu", static_cast<unsigned long long>(n));
+    return;
+  }
+  const uint64_t unit = n < 1'000'000 ? 1000 : 1'000'000;
+  const char suffix = unit == 1000 ? 'k' : 'M';
+  const uint64_t whole = n / unit, tenth = n % unit * 10 / unit;
+  if (tenth == 0 || whole >= 100) {
+    std::snprintf(out, size, "%llu%c", static_cast<unsigned long long>(whole), suffix);
+  } else {
+    std::snprintf(out, size, "%llu.%llu%c", static_cast<unsigned long long>(whole),
+                  static_cast<unsigned long long>(tenth), suffix);
+  }
+}
+
 void DrawMiddleAndEndLabels() {
   const MonitorScaleLabels& labels = MonitorScaleLabelsFor(CurrentZoom());
   DrawText(kFramesMiddleX, kScaleTop, labels.frames_middle, kColourScaleLabel, kSmallFont);
-  DrawText(kFramesEndX, kScaleTop, labels.frames_end, kColourScaleLabel, kSmallFont);
+  // A longer end label keeps its right edge at the graph's.
+  const int end_width = TextWidth(labels.frames_end, kSmallFont);
+  const int end_x = end_width > 24 ? kFramesRight - end_width : kFramesEndX;
+  DrawText(end_x, kScaleTop, labels.frames_end, kColourScaleLabel, kSmallFont);
   DrawText(kUtilisationMiddleX, kScaleTop, labels.utilisation_middle, kColourScaleLabel,
            kSmallFont);
   DrawText(kUtilisationEndX, kScaleTop, labels.utilisation_end, kColourScaleLabel, kSmallFont);
@@ -99,7 +126,17 @@ uint32_t AtMostFullBar(uint32_t length) { return length > kFullBar ? kFullBar : 
 const MonitorScaleLabels& MonitorScaleLabelsFor(int zoom) {
   if (zoom < 0) zoom = 0;
   if (zoom > 5) zoom = 5;
-  return kScaleLabels[zoom];
+  const uint64_t link = LinkBitsPerSecond();
+  if (link == kDefaultLinkBits) return kScaleLabels[zoom];
+  // Another link: the frames scale grows with it; utilisation stays a share.
+  static char middle[24], end[24];
+  static MonitorScaleLabels scaled;
+  FormatScaleValue(BaseFramesFullScale(zoom) / 2 * link / kDefaultLinkBits, middle, sizeof middle);
+  FormatScaleValue(BaseFramesFullScale(zoom) * link / kDefaultLinkBits, end, sizeof end);
+  scaled = kScaleLabels[zoom];
+  scaled.frames_middle = middle;
+  scaled.frames_end = end;
+  return scaled;
 }
 
 void DrawMonitorScreen(int16_t what) {
@@ -115,6 +152,15 @@ void DrawMonitorScreen(int16_t what) {
 // Lengths are worked out in 32 bits and cut to the full bar afterwards, so a
 // huge figure can't wrap round to a short bar.
 uint32_t FramesBarLength(uint32_t frames, int zoom) {
+  const uint64_t link = LinkBitsPerSecond();
+  if (link != kDefaultLinkBits) {
+    // 200 pixels for the full scale, which grows with the link.
+    if (zoom < 0) zoom = 0;
+    if (zoom > 5) zoom = 5;
+    const uint64_t length =
+        uint64_t(frames) * kFullBar * kDefaultLinkBits / (BaseFramesFullScale(zoom) * link);
+    return length > kFullBar ? kFullBar : uint32_t(length);
+  }
   if (zoom <= 0) return AtMostFullBar(frames > kFullBar ? kFullBar : 2 * frames);
   return AtMostFullBar(frames >> (zoom - 1));
 }

@@ -15,12 +15,33 @@
 #include "platform/host/key_script.h"
 #include "platform/metrics/metrics_server.h"
 #include "platform/metrics/metrics_text.h"
+#include "platform/net/capture_options.h"
 #include "platform/net/host_driver.h"
+#include "platform/net/link_speed.h"
 
 namespace {
 void OnBreakSignal(int) { RaiseBreak(); }
 
 constexpr const char* kVersionText = "torma 0.54 (host machine for Linux)\n";
+constexpr const char* kCaptureHint =
+    "to capture without root: sudo setcap cap_net_raw,cap_net_admin+ep build/torma";
+
+// --link-speed auto: the live interface's speed, else 10 Mbit/s with a word.
+void ResolveLinkSpeed() {
+  const std::string& interface = LinkInterface();
+  uint64_t bits = 0;
+  if (!interface.empty() && ReadInterfaceLinkSpeed(interface, bits) == 0) {
+    SetLinkBitsPerSecond(bits);
+    return;
+  }
+  SetLinkBitsPerSecond(kDefaultLinkBits);
+  if (interface.empty()) {
+    ReportHostMessage("--link-speed auto: no live interface, taken as 10 Mbit/s");
+  } else {
+    ReportHostMessage("--link-speed auto: %s reports no speed, taken as 10 Mbit/s",
+                      interface.c_str());
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,8 +97,14 @@ int main(int argc, char** argv) {
   // A source that can't be opened leaves no driver resident; the system then
   // says it found none. The reason goes to standard error first.
   error.clear();
-  if (InstallHostDriver(options.driver, options.vector, error) != 0 && !error.empty())
+  SetVlanStrip(options.vlan_strip);
+  SetLiveBothDirections(options.both_directions);
+  SetLinkBitsPerSecond(options.link_bits);
+  if (InstallHostDriver(options.driver, options.vector, error) != 0 && !error.empty()) {
     ReportHostMessage("%s", error.c_str());
+    if (error.find("permission") != std::string::npos) ReportHostMessage("%s", kCaptureHint);
+  }
+  if (options.link_auto) ResolveLinkSpeed();
   SetMetricsSource(MetricsSourceLabel(HostDriverSource()));
 
   std::vector<char*> system_argv;

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "platform/host/key_script.h"
+#include "platform/net/link_speed.h"
 
 namespace {
 HostOptions current;
@@ -201,6 +202,30 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
       // address that can't be had give the same one line.
       if (!value(options.metrics)) return -1;
       options.has_metrics = true;
+    } else if (arg == "--link-speed") {
+      if (!value(v)) return -1;
+      options.link_auto = v == "auto";
+      if (!options.link_auto && ParseLinkSpeed(v, options.link_bits) != 0) {
+        error = "bad --link-speed value '" + v + "' (auto, or bits/s such as 100M, 1G, 2.5G, " +
+                "10G; above 0, at most 400G)";
+        return -1;
+      }
+    } else if (arg == "--vlan") {
+      if (!value(v)) return -1;
+      if (v != "keep" && v != "strip") {
+        error = "bad --vlan value '" + v + "' (keep or strip)";
+        return -1;
+      }
+      options.vlan_strip = v == "strip";
+    } else if (arg == "--direction") {
+      if (!value(v)) return -1;
+      if (v != "in" && v != "both") {
+        error = "bad --direction value '" + v + "' (in or both)";
+        return -1;
+      }
+      options.both_directions = v == "both";
+    } else if (arg == "--save-capture") {
+      options.save_capture = true;
     } else if (arg.rfind("--", 0) == 0) {
       error = "unknown option " + arg;
       return -1;
@@ -211,6 +236,11 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
   // Only a capture file comes to an end; an eof would wait for ever.
   if (waits_for_end && options.driver.rfind("file:", 0) != 0) {
     error = "bad --keys value: eof waits for a capture file to play out (-r FILE)";
+    return -1;
+  }
+  // Only a live interface has a direction to choose.
+  if (options.both_directions && !options.driver.empty() && options.driver.rfind("live:", 0) != 0) {
+    error = "--direction both needs live capture (-i IF)";
     return -1;
   }
   return 0;
@@ -243,6 +273,10 @@ void PrintUsage(FILE* out) {
       "  --clock YYYY-MM-DDThh:mm:ss date and time at start\n"
       "  --memory-limit BYTES        memory for the program's blocks\n"
       "  --metrics [ADDR:]PORT       serve /metrics over HTTP (ADDR 127.0.0.1 if left out)\n"
+      "  --link-speed BITS|auto      link speed for utilisation (10M; 1G, 2.5G...)\n"
+      "  --vlan keep|strip           strip 802.1Q/802.1ad tags as VLAN offload does\n"
+      "  --direction in|both         live: also count the frames this host sends\n"
+      "  --save-capture              analysis F5 also writes MMDDhhmm.PCA (pcap)\n"
       "  --help, --version\n"
       "  /tt  Enter in the capture list opens the frame dump\n"
       "  /dd  go on without a packet driver\n",

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/net/capture_options.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/test_driver.h"
 #include "platform/pc/interrupt_gate.h"
@@ -228,7 +229,13 @@ HandleSlot* MatchHandle(const SourceFrame& frame, uint16_t& handle) {
 }
 
 // One frame, inside the gate: count it and hand it to its receiver.
-void ReceiveFrame(const SourceFrame& frame, int mode) {
+void ReceiveFrame(const SourceFrame& arrived, int mode) {
+  static uint8_t untagged[kMaxLength];  // the driver's thread only
+  SourceFrame stripped = arrived;
+  if (VlanStripOn() &&
+      StripVlanTags(arrived.bytes, stripped.held, stripped.wire_length, untagged, kMaxLength) > 0)
+    stripped.bytes = untagged;
+  const SourceFrame& frame = stripped;
   HostDriverStatistics& c = state.counters;
   if (frame.receive_error) {
     ++c.errors_in;

@@ -4,9 +4,11 @@
 // captured at all; afterwards it is captured only while the receiver is on
 // (modes 2 to 6), promiscuous in mode 6, with immediate delivery and a 32 MiB
 // kernel buffer, and only frames coming in (a packet driver does not hand its
-// own transmissions back). The statistics are the interface's kernel counters,
-// read from /sys/class/net/IF/statistics and cut to 32 bits; libpcap's drops
-// are added to the packets lost.
+// own transmissions back) unless both directions were asked for. The
+// statistics are the interface's kernel counters, read from
+// /sys/class/net/IF/statistics and cut to 32 bits (with both directions the
+// transmit counters are added to the receive counters); libpcap's drops are
+// added to the packets lost.
 #include <pcap/pcap.h>
 #include <poll.h>
 
@@ -19,7 +21,9 @@
 #include <string>
 
 #include "platform/dos/host_messages.h"
+#include "platform/net/capture_options.h"
 #include "platform/net/frame_source.h"
+#include "platform/net/link_speed.h"
 
 namespace {
 
@@ -70,7 +74,7 @@ pcap_t* OpenCapture(const std::string& interface, bool promiscuous, int buffer,
     pcap_close(pcap);
     return nullptr;
   }
-  pcap_setdirection(pcap, PCAP_D_IN);
+  pcap_setdirection(pcap, LiveBothDirections() ? PCAP_D_INOUT : PCAP_D_IN);
   if (pcap_setnonblock(pcap, 1, errbuf) != 0) {
     error = "interface " + interface + ": " + errbuf;
     pcap_close(pcap);
@@ -125,6 +129,7 @@ int LiveOpen(const std::string& interface, SourceIdentity& identity, std::string
     return -1;
   }
   live.interface = interface;
+  NoteLinkInterface(interface);
   // A first, small open: can this interface be captured at all?
   pcap_t* check = OpenCapture(interface, false, 0, error);
   if (check == nullptr) return -1;
@@ -161,6 +166,7 @@ int LiveOpen(const std::string& interface, SourceIdentity& identity, std::string
 
 void LiveClose() {
   CloseCapture();
+  NoteLinkInterface("");
   live = LiveState{};
 }
 
@@ -239,6 +245,11 @@ void LiveReadStatistics(HostDriverStatistics& s) {
     if (ReadSysfsNumber(c.leaf, value)) *c.field = static_cast<uint32_t>(value);
   }
   s.packets_lost += static_cast<uint32_t>(drops.load(std::memory_order_acquire));
+  if (LiveBothDirections()) {
+    // Both directions: the frames this host sent count as traffic seen.
+    s.packets_in += s.packets_out;
+    s.bytes_in += s.bytes_out;
+  }
 }
 
 }  // namespace

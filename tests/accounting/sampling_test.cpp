@@ -5,6 +5,7 @@
 
 #include "accounting/monitor_series.h"
 #include "platform/dos/dos.h"
+#include "platform/net/link_speed.h"
 
 namespace {
 
@@ -37,6 +38,70 @@ TEST(Sampling, Utilisation) {
   int32_t u = Utilisation(1000, 1000000);
   EXPECT_EQ(static_cast<uint32_t>(u) / 10, 81u);
   EXPECT_EQ(static_cast<uint32_t>(u) % 10, 6u);
+}
+
+// On another link the divisor grows with it: 1240 × link / 10 Mbit/s, in 64
+// bits, so a 10 Gbit/s second of 1.2 GB neither wraps nor overflows.
+TEST(Sampling, UtilisationAgainstTheLinkSpeed) {
+  struct Case {
+    uint64_t link;
+    uint32_t frames, bytes;
+    int32_t tenths;
+  } cases[] = {
+      {1'000'000'000, 1000, 1000000, 8},            // 81.6 % of 10M is 0.8 % of 1G
+      {1'000'000'000, 81208, 81208u * 1514u, 999},  // a full gigabit of large frames
+      {1'000'000'000, 0, 123999, 0},
+      {1'000'000'000, 0, 124000, 1},
+      {100'000'000, 14880, 14880 * 60, 86},
+      {2'500'000'000, 0, 310'000'000, 1000},
+      {10'000'000'000, 812080, 812080u * 1514u, 999},
+      {1'000'000, 1000, 1000000, 8161},  // a slower line than 10M
+      {1'000'000, 0, 0xFFFFFFFFu, 32767},
+  };
+  for (const Case& c : cases) {
+    SetLinkBitsPerSecond(c.link);
+    int32_t held = Utilisation(c.frames, c.bytes);
+    EXPECT_EQ(held, c.tenths) << c.link << " " << c.frames << " " << c.bytes;
+  }
+  SetLinkBitsPerSecond(kDefaultLinkBits);
+  EXPECT_EQ(Utilisation(1000, 1000000), 816);
+}
+
+TEST(Sampling, LinkSpeedValues) {
+  struct Case {
+    const char* text;
+    int result;
+    uint64_t bits;
+  } cases[] = {
+      {"10M", 0, 10'000'000},
+      {"100M", 0, 100'000'000},
+      {"1G", 0, 1'000'000'000},
+      {"2.5G", 0, 2'500'000'000},
+      {"10G", 0, 10'000'000'000},
+      {"400G", 0, 400'000'000'000},
+      {"1000000", 0, 1'000'000},
+      {"64k", 0, 64'000},
+      {"1g", 0, 1'000'000'000},
+      {"0", -1, 0},
+      {"0M", -1, 0},
+      {"400.1G", -1, 0},
+      {"1T", -1, 0},
+      {"-1G", -1, 0},
+      {"", -1, 0},
+      {"G", -1, 0},
+      {"0x10", -1, 0},
+      {"1e9", -1, 0},
+      {"1GG", -1, 0},
+      {"fast", -1, 0},
+      {"1 G", -1, 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t bits = 0;
+    EXPECT_EQ(ParseLinkSpeed(c.text, bits), c.result) << c.text;
+    if (c.result == 0) {
+      EXPECT_EQ(bits, c.bits) << c.text;
+    }
+  }
 }
 
 TEST(Sampling, CounterDelta) {

@@ -2,7 +2,9 @@
 """Computes, from a pcap file alone, the analysis statistics file that a
 lockstep analysis of the whole capture must write, and its name.
 
-Usage: expected_alg.py CAPTURE OUT_FILE   (prints the expected file name)
+Usage: expected_alg.py CAPTURE OUT_FILE [LINK_BITS]   (prints the expected
+file name; LINK_BITS, 10000000 by default, is the link the utilisation is
+taken against)
 
 The driver announces a frame's length on the wire, at most 65535, and
 copies that many bytes: those the capture did not keep read as zero. Frames
@@ -115,13 +117,18 @@ def main():
     m = measure(frames, seconds)
     protocol, size, nodes, per_second = m.protocol, m.size, m.nodes, m.per_second
 
+    link_bits = int(sys.argv[3]) if len(sys.argv) > 3 else 10000000
     peak_frames = 0
     peak_util = 0
     for s in range(elapsed):
         f, b = per_second.get(s, (0, 0))
         peak_frames = max(peak_frames, f)
         # Tenths of a per cent, at most 32767.
-        peak_util = max(peak_util, min(((f * 12 + b) & 0xFFFFFFFF) // 1240, 32767))
+        if link_bits == 10000000:
+            units = ((f * 12 + b) & 0xFFFFFFFF) // 1240
+        else:  # 1240 per 0.1 % of 10 Mbit/s, scaled to the link
+            units = (f * 12 + b) * 10000000 // (1240 * link_bits)
+        peak_util = max(peak_util, min(units, 32767))
     total = len(frames)
     start = time.localtime(frames[0][0] // 1000000000)
     name = '%02d%02d%02d%02d.ALG' % (start.tm_mon, start.tm_mday, start.tm_hour, start.tm_min)

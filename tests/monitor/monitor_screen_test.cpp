@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/net/link_speed.h"
 #include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "screen/graphics.h"
@@ -220,6 +221,44 @@ TEST_F(MonitorScreenTest, GraphLineBarsFollowTheZoomLevel) {
     EXPECT_EQ(CountColour(30, 104, 230, 104, 0), 201);
     EXPECT_EQ(CountColour(30, 99, 230, 99, 0), 201);
   }
+}
+
+// On a faster link the frames full scale grows by the link's factor (the
+// labels in at most five characters, the end label keeping its right edge);
+// the utilisation scale stays, being a share of the link.
+TEST_F(MonitorScreenTest, FramesScaleGrowsWithTheLinkSpeed) {
+  struct Case {
+    uint64_t link;
+    int zoom;
+    const char* middle;
+    const char* end;
+    uint32_t frames;
+    uint32_t bar;
+  } cases[] = {
+      {1'000'000'000, 0, "5000", "10k", 5000, 100},
+      {1'000'000'000, 1, "10k", "20k", 20000, 200},
+      {1'000'000'000, 5, "160k", "320k", 1600, 1},
+      {2'500'000'000, 0, "12.5k", "25k", 250, 2},
+      {10'000'000'000, 3, "400k", "800k", 800000, 200},
+      {10'000'000'000, 5, "1.6M", "3.2M", 99, 0},
+      {400'000'000'000, 5, "64M", "128M", 0xFFFFFFFFu, 200},
+      {1'000'000, 0, "   5", "  10", 5, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.link << " zoom " << c.zoom);
+    SetLinkBitsPerSecond(c.link);
+    ZoomLevel = c.zoom;
+    const MonitorScaleLabels& labels = MonitorScaleLabelsFor(c.zoom);
+    EXPECT_STREQ(labels.frames_middle, c.middle);
+    EXPECT_STREQ(labels.frames_end, c.end);
+    EXPECT_STREQ(labels.utilisation_middle, kZoomLabels[c.zoom].utilisation_middle);
+    EXPECT_STREQ(labels.utilisation_end, kZoomLabels[c.zoom].utilisation_end);
+    EXPECT_EQ(FramesBarLength(c.frames, c.zoom), c.bar);
+    DrawMonitorScreen(1);
+    const int end_x = 230 - 6 * int(std::strlen(c.end) > 4 ? std::strlen(c.end) : 4);
+    ExpectBandLabels(30, 112, end_x, 230, c.middle, c.end);
+  }
+  SetLinkBitsPerSecond(kDefaultLinkBits);
 }
 
 TEST_F(MonitorScreenTest, LinesWrapAfter181SecondsWithTheMarkBelowTheNewest) {

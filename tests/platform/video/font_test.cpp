@@ -160,7 +160,7 @@ class SmallFont : public ::testing::Test {
 };
 
 TEST_F(SmallFont, CharactersStayInTheirBoxAndDiffer) {
-  const char* set = "0123456789.%kK/-x";
+  const char* set = "0123456789.%kKM/-x";
   std::map<std::vector<std::string>, char> seen;
   for (const char* p = set; *p; ++p) {
     EXPECT_TRUE(SmallFontHas(*p));

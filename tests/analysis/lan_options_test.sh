@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Lockstep replays with the options for today's LANs: a VLAN trunk as it is
+# and with --vlan strip, a 1 Gbit/s link against the 10 Mbit/s one, two
+# measurements saved in one minute, lower-case name files, and bad values.
+# The figures come from tests/analysis/expected_alg.py and from the trunk's
+# own generator, which strips the tags by its own rule.
+set -u
+. "$TORMA_SOURCE_DIR/tests/support/program_checks.sh"
+here="$TORMA_SOURCE_DIR/tests/analysis"
+export TZ=UTC
+cd "$scratch" || exit 1
+lines=$(python3 "$TORMA_SOURCE_DIR/tools/make_trunk_capture.py" trunk.pcap untagged.pcap)
+keep_line=$(echo "$lines" | sed -n 's/^keep: //p')
+strip_line=$(echo "$lines" | sed -n 's/^strip: //p')
+
+# replay DIR KEYS [OPTIONS...]: the trunk through analysis mode in DIR.
+replay() {
+  local dir=$1 keys=$2
+  shift 2
+  mkdir -p "$dir"
+  (cd "$dir" && timeout 120 "$TORMA" -r "$scratch/trunk.pcap" --speed lockstep --display none \
+      --keys "$keys" "$@" >stdout 2>stderr)
+  check "$?" 0 "exit code of the replay in $dir"
+}
+
+protocol_line() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' | sed -n 's/^フレーム数, //p' | head -1; }
+peak_line() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r' | sed -n 's/^最大使用率\[%\]：, //p'; }
+
+save_keys="F2 F1 eof F1 F5 text:box.txt Enter F8 F8"
+for mode in keep strip; do
+  if [ $mode = keep ]; then input=trunk.pcap want=$keep_line; else input=untagged.pcap want=$strip_line; fi
+  name=$(python3 "$here/expected_alg.py" "$input" "expected-$mode")
+  replay "$mode" "$save_keys" --vlan "$mode"
+  check_file "$mode/$name" "expected-$mode" "--vlan $mode: $name"
+  check "$(protocol_line "$mode/$name")" "$want" "--vlan $mode: protocol counts"
+done
+
+# 1 Gbit/s: the utilisation is a hundredth of the 10 Mbit/s one, the rest the
+# same. The trunk carries 1000 frames a second, 306 bytes long on average.
+name=$(python3 "$here/expected_alg.py" trunk.pcap expected-1g 1000000000)
+replay 1g "$save_keys" --link-speed 1G
+check_file "1g/$name" expected-1g "--link-speed 1G: $name"
+check "$(peak_line keep/$name)" "25.6" "peak utilisation at 10 Mbit/s"
+check "$(peak_line 1g/$name)" "0.2" "peak utilisation at 1 Gbit/s"
+check "$(diff <(iconv -f CP932 -t UTF-8 keep/$name) <(iconv -f CP932 -t UTF-8 1g/$name) | grep -c '^[<>]')" \
+  2 "lines that differ between 10 Mbit/s and 1 Gbit/s"
+
+# Two measurements in one minute keep both files; the second save names its file.
+replay twice "F2 F1 wait:5 F1 F5 Enter F1 eof F1 F5 text:box.txt Enter F8 F8"
+check "$(cd twice && ls ./*.ALG | LC_ALL=C sort | tr '\n' ' ')" "./08150630.ALG ./081506~1.ALG " \
+  "files of two measurements"
+check "$(iconv -f CP932 -t UTF-8 twice/08150630.ALG | sed -n 4p)" \
+  $'測定開始時：, 2024/08/15, 06:30:10\r' "first measurement's start"
+case "$(iconv -f CP932 -t UTF-8 twice/081506~1.ALG | sed -n 4p)" in
+  "測定開始時：, 2024/08/15, 06:30:1"[1-9]*) ;;
+  *) echo "FAIL: second measurement's start: $(sed -n 4p twice/081506~1.ALG)"; fail=1 ;;
+esac
+grep -q '081506~1.ALG' twice/box.txt || { echo "FAIL: the box does not name 081506~1.ALG"; fail=1; }
+
+# Lower-case name files are read.
+mkdir -p names
+printf '10.0.0.2 lowhost\r\n' > names/hosts
+printf '02:12:00:00:00:03 ---- lownode\r\n' > names/node.ini
+replay names "F2 F1 eof F1 F4 F3 text:names.txt F8 F8 F8" --vlan strip
+grep -q lowhost names/names.txt || { echo "FAIL: a name from 'hosts' is not shown"; fail=1; }
+grep -q lownode names/names.txt || { echo "FAIL: a name from 'node.ini' is not shown"; fail=1; }
+
+# Bad values: one line, then the usage, exit 255; nothing runs.
+for bad in "--link-speed 0" "--link-speed 500G" "--link-speed 400.5G" "--link-speed fast" \
+           "--link-speed -1G" "--vlan untag" "--vlan" "--direction out" "--direction both -r x.pcap"; do
+  # shellcheck disable=SC2086
+  "$TORMA" $bad --display none > out.txt 2> err.txt
+  check "$?" 255 "exit code of '$bad'"
+  case "$(head -1 err.txt)" in
+    "torma: bad --"*|"torma: option --"*|"torma: --direction both needs live"*) ;;
+    *) echo "FAIL: '$bad': first line '$(head -1 err.txt)'"; fail=1 ;;
+  esac
+  check "$(wc -c < out.txt)" 0 "standard output of '$bad'"
+done
+
+# --link-speed auto on a file: 10 Mbit/s, said in one line.
+replay auto "$save_keys" --link-speed auto
+check_file "auto/08150630.ALG" "keep/08150630.ALG" "--link-speed auto on a file"
+check "$(grep -c 'link-speed auto' auto/stderr)" 1 "the line about --link-speed auto"
+exit $fail
