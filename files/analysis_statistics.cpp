@@ -10,8 +10,10 @@
 #include "accounting/mac_slots.h"
 #include "accounting/node_table.h"
 #include "analysis/analysis_result.h"
+#include "files/capture_file.h"
 #include "files/save_name.h"
 #include "files/text_file.h"
+#include "platform/host/host_options.h"
 #include "screen/graphics.h"
 #include "screen/message_box.h"
 
@@ -52,8 +54,11 @@ void SaveAnalysisStatistics() {
   char name[13];
   AnalysisFileName(name);
   char stem[kSaveStemSize];
-  static const char* const kExtensions[] = {"ALG"};
-  if (ChooseSaveStem(SaveKind::kAnalysis, r.measurement, name, kExtensions, 1, stem) != 0) {
+  // With --save-capture the stem must be free for the capture file as well.
+  static const char* const kExtensions[] = {"ALG", "PCA"};
+  const bool with_capture = CurrentHostOptions().save_capture;
+  if (ChooseSaveStem(SaveKind::kAnalysis, r.measurement, name, kExtensions, with_capture ? 2 : 1,
+                     stem) != 0) {
     ShowMessage(name, "    ファイルが開けません", "");
     return;
   }
@@ -100,5 +105,17 @@ void SaveAnalysisStatistics() {
     return;
   }
   NoteSavedStem(SaveKind::kAnalysis, r.measurement, stem);
+  if (with_capture) {
+    char capture_name[13];
+    std::snprintf(capture_name, sizeof capture_name, "%s.PCA", stem);
+    if (WriteCaptureFile(capture_name) != 0) {
+      ShowMessage(capture_name, "    書き込みに失敗しました", "");
+      return;
+    }
+    char both[24];
+    std::snprintf(both, sizeof both, "%s + .PCA", name);
+    ShowMessage(both, "　　というファイル名で", "　　　　データをセーブしました");
+    return;
+  }
   ShowMessage(name, "　　というファイル名で", "　　　　データをセーブしました");
 }

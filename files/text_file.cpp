@@ -154,3 +154,8 @@ int CloseTextFile(TextFile& out) {
   unlink(out.partial.c_str());
   return -1;
 }
+
+void WriteData(TextFile& out, const void* data, size_t size) {
+  if (out.file == nullptr || size == 0) return;
+  if (std::fwrite(data, 1, size, out.file) != size) out.failed = 1;
+}

@@ -44,3 +44,6 @@ void WriteTextFormat(TextFile& out, const char* format, ...) __attribute__((form
 // the target is no longer a regular file, with the temporary file removed
 // and the earlier file untouched.
 int CloseTextFile(TextFile& out);
+
+// Writes `size` bytes as they are, for a file that is not text.
+void WriteData(TextFile& out, const void* data, size_t size);

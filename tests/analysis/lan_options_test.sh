@@ -65,6 +65,69 @@ replay names "F2 F1 eof F1 F4 F3 text:names.txt F8 F8 F8" --vlan strip
 grep -q lowhost names/names.txt || { echo "FAIL: a name from 'hosts' is not shown"; fail=1; }
 grep -q lownode names/names.txt || { echo "FAIL: a name from 'node.ini' is not shown"; fail=1; }
 
+# --save-capture: the capture buffer beside the .ALG as 08150630.PCA, read
+# back with libpcap frame by frame: Ethernet, 64 bytes of each frame and its
+# length, time stamps from the start plus the ticks, within two ticks of
+# 1/1024 s of the frame's own time. The capture: a lead-in frame, three
+# seconds later 1500 frames each numbered in its bytes 14-17, 3 ms apart; F3
+# once the lead-in's second has been stepped, so the capture holds 1000
+# consecutive frames (the first ones, whatever the scheduling lets by).
+python3 - numbered.pcap <<'PY'
+import calendar, struct, sys
+NS = 10**9
+t0 = calendar.timegm((2024, 8, 15, 6, 30, 10, 0, 0, 0)) * NS + 250 * 10**6
+out = [struct.pack('<IHHiIII', 0xa1b2c3d4, 2, 4, 0, 0, 262144, 1)]
+def record(stamp, data, wire):
+    out.append(struct.pack('<IIII', stamp // NS, stamp % NS // 1000, len(data), wire) + data)
+record(t0, b'\xff' * 6 + b'\x02\x00\x00\x00\x0f\xff\x08\x06' + bytes(46), 60)
+for i in range(1500):
+    stamp = t0 + 3 * NS + i * 3 * NS // 1000 + (i * i % 7) * 100000
+    length = 60 + (i * 37) % 1455
+    head = b'\xff' * 6 + b'\x02\x12' + struct.pack('>I', i % 50) + b'\x08\x00' + struct.pack('>I', i)
+    data = head + bytes((i + k) & 0xff for k in range(length - len(head)))
+    record(stamp, data[:40] if i % 3 == 0 else data, length)  # some kept short
+open(sys.argv[1], 'wb').write(b''.join(out))
+PY
+mkdir -p pcap
+(cd pcap && timeout 120 "$TORMA" -r "$scratch/numbered.pcap" --speed lockstep --display none \
+    --save-capture --keys "F2 F1 wait:1 F3 eof F1 F5 text:box.txt Enter F8 F8" >stdout 2>stderr)
+check "$?" 0 "exit code of the replay with --save-capture"
+check "$(cd pcap && ls ./*.ALG ./*.PCA | tr '\n' ' ')" "./08150630.ALG ./08150630.PCA " \
+  "files of a save with --save-capture"
+grep -q '08150630.ALG + .PCA' pcap/box.txt || { echo "FAIL: the box does not name the .PCA"; fail=1; }
+if "$TORMA_BUILD_DIR/pcap_frames" pcap/08150630.PCA > pcap/frames.txt; then
+  python3 - numbered.pcap pcap/frames.txt "$TORMA_SOURCE_DIR/tests/support" <<'PY' || fail=1
+import struct, sys
+sys.path.insert(0, sys.argv[3])
+from capture_file import read_capture
+_, frames = read_capture(sys.argv[1])
+lines = open(sys.argv[2]).read().splitlines()
+bad = []
+if lines[0] != 'link 1 snaplen 64':
+    bad.append('header: ' + lines[0])
+got = [line.split() for line in lines[1:]]
+if len(got) != 1000:
+    bad.append('%d frames, want 1000' % len(got))
+first = struct.unpack('>I', bytes.fromhex(got[0][3])[14:18])[0] + 1 if got else 0
+for n, fields in enumerate(got):
+    stamp, kept, wire = frames[first + n]
+    # The receiver's buffer holds zeros past what the capture kept.
+    data = (kept + bytes(wire))[:min(64, wire)]
+    want = [str(min(64, wire)), str(wire), data.hex()]
+    if fields[1:] != want:
+        bad.append('frame %d: %s, want %s' % (n + 1, fields[1:], want))
+    seconds, micros = fields[0].split('.')
+    at = int(seconds) * 10**6 + int(micros)
+    if abs(at - stamp // 1000) > 2 * 10**6 // 1024:
+        bad.append('frame %d: stamp %d, want about %d' % (n + 1, at, stamp // 1000))
+for line in bad[:10]:
+    print('FAIL: saved capture: ' + line)
+sys.exit(1 if bad else 0)
+PY
+else
+  echo "FAIL: libpcap can't read the saved capture"; fail=1
+fi
+
 # Bad values: one line, then the usage, exit 255; nothing runs.
 for bad in "--link-speed 0" "--link-speed 500G" "--link-speed 400.5G" "--link-speed fast" \
            "--link-speed -1G" "--vlan untag" "--vlan" "--direction out" "--direction both -r x.pcap"; do
