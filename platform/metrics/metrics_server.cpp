@@ -27,7 +27,7 @@ namespace {
 
 constexpr unsigned kConnectionLimit = 16;
 constexpr size_t kConnectionMemory = 16 * 1024;  // a request's head must fit
-constexpr unsigned kConnectionTimeout = 10;      // seconds a client may stall
+constexpr unsigned kConnectionTimeout = 5;       // seconds a client may stall
 constexpr int kListenBacklog = 16;
 
 MHD_Daemon* daemon_handle = nullptr;

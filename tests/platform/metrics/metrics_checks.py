@@ -261,9 +261,15 @@ def check_scrape(scratch):
 
 # --- a flood while a replay runs ---------------------------------------------
 
-def flood(port, stop):
-    """Parallel, oversized, stalled and malformed requests until `stop`."""
+def flood(port, stop, answered):
+    """Parallel, oversized, stalled and malformed requests until `stop`;
+    `answered` collects the status of each plain scrape that got an answer."""
     big = 'x' * (256 * 1024)
+
+    def scrape():
+        r = http_get(port, timeout=5)
+        if r is not None:
+            answered.append(r[0])
 
     def raw(data, hold=0.0):
         try:
@@ -278,7 +284,7 @@ def flood(port, stop):
             pass
 
     kinds = [
-        lambda: http_get(port, timeout=5),
+        scrape,
         lambda: raw(b'GET /metrics HTTP/1.1\r\nHost: x\r\nX-Big: ' + big.encode() + b'\r\n\r\n'),
         lambda: raw(b'GET /' + big.encode() + b' HTTP/1.1\r\nHost: x\r\n\r\n'),
         lambda: raw(b'POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n' +
@@ -313,7 +319,8 @@ def check_flood(scratch):
     os.mkdir(flooded)
     p, port = start_torma(['-r', capture, '--speed', 'lockstep'], flooded, keys)
     stop = threading.Event()
-    threads = flood(port, stop)
+    answered = []
+    threads = flood(port, stop, answered)
     try:
         code = p.wait(timeout=TIMEOUT * 4)
     except subprocess.TimeoutExpired:
@@ -323,6 +330,10 @@ def check_flood(scratch):
     for t in threads:
         t.join(timeout=60)
     check(code, 0, 'exit code of the replay under a flood')
+    print('note: %d scrapes answered during the flood, %d of them 200' %
+          (len(answered), answered.count(200)))
+    if any(status not in (200,) for status in answered):
+        fail('scrapes answered with %s' % sorted(set(answered)))
     saved = sorted(f for f in os.listdir(reference) if f.endswith('.ALG'))
     check(sorted(f for f in os.listdir(flooded) if f.endswith('.ALG')), saved, 'files saved')
     for name in saved:
@@ -420,6 +431,18 @@ def check_prometheus(scratch):
         print('note: Prometheus holds %s' % ', '.join(
             '%s at %.1f' % (v, t) for t, v in (samples[0]['values'] if samples else [])))
         check(scalar(prometheus_query(server_port, 'up{job="torma"}')), 1.0, 'the target is up')
+        # The queries of the README and of the dashboard in tools/ are ones
+        # Prometheus takes.
+        with open(os.path.join(SOURCE, 'tools', 'grafana-dashboard.json')) as f:
+            dashboard = json.load(f)
+        exprs = [t['expr'] for panel in dashboard['panels'] for t in panel['targets']]
+        with open(os.path.join(SOURCE, 'README.md')) as f:
+            readme = f.read()
+        exprs += [q.replace('\n', ' ') for q in re.findall(r'(?<=\n\n)    (sum by .*?)(?=\n\n)', readme, re.S)]
+        check(len(exprs) >= 9, True, 'queries found in the README and the dashboard')
+        for expr in exprs:
+            if prometheus_query(server_port, expr.replace('$source', '.*')) is None:
+                fail('Prometheus refuses the query %r' % expr)
         check(end(p), 3, 'exit code after the break')
     finally:
         end(server, signal.SIGTERM)
