@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/net/host_driver.h"
+#include "platform/net/link_speed.h"
 
 namespace {
 
@@ -192,9 +193,8 @@ void ReadMeter(MeterReading& r) {
   }
 }
 
-// The one place the link's speed is chosen: the segment the system was made
-// for, 10 Mbit/s.
-double MeterLinkBitsPerSecond() { return 10e6; }
+// The link the screens take the utilisation against (--link-speed).
+double MeterLinkBitsPerSecond() { return static_cast<double>(LinkBitsPerSecond()); }
 
 void ResetMeter() {
   BeginChange();

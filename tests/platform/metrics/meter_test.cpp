@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/metrics/metrics_text.h"
+#include "platform/net/link_speed.h"
 
 namespace {
 
@@ -158,8 +159,12 @@ TEST(MetricsText, FiguresAndLabels) {
   EXPECT_EQ(s["torma_build_info{source=\"live:eth0\",version=\"0.54\"}"], "1");
   EXPECT_EQ(s["torma_measurement_running{source=\"live:eth0\",mode=\"analysis\"}"], "1");
   EXPECT_EQ(s["torma_measurement_running{source=\"live:eth0\",mode=\"monitor\"}"], "0");
-  // (1000 frames x 12 + 1,000,000 bytes) x 8 bits of 10 Mbit/s.
+  // (1000 frames x 12 + 1,000,000 bytes) x 8 bits of 10 Mbit/s, then of 1 Gbit/s.
   EXPECT_EQ(s["torma_utilisation_ratio{source=\"live:eth0\"}"], "0.8096");
+  SetLinkBitsPerSecond(1'000'000'000);
+  s = Series(FormatMetrics(r, "live:eth0"));
+  SetLinkBitsPerSecond(kDefaultLinkBits);
+  EXPECT_EQ(s["torma_utilisation_ratio{source=\"live:eth0\"}"], "0.008096");
   EXPECT_EQ(s["torma_frames_per_second{source=\"live:eth0\"}"], "1000");
   EXPECT_EQ(s.size(), 1u + 4 + 7 + 1 + 7 + 3 + 2 + 1);  // every series, once
 }
