@@ -28,6 +28,7 @@ constexpr uint64_t kNanosecondsPerSecond = 1000000000;
 
 // Everything below is guarded by device_mutex, except what is atomic.
 std::mutex device_mutex;
+thread_local bool devices_held = false;  // this thread holds device_mutex by a DeviceLock
 std::condition_variable drive_changed;
 
 bool virtual_drive = false;
@@ -42,6 +43,7 @@ std::atomic<uint64_t> delivered_cycles{0};
 // delivered, an advance that stops short of the next one due needs no lock.
 std::atomic<uint64_t> next_due_fast{UINT64_MAX};
 std::atomic<bool> request_pending{false};
+std::atomic<void (*)()> whole_second_hook{nullptr};
 
 uint64_t SteadyNanoseconds() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -97,56 +99,49 @@ struct ClockThread {
 };
 ClockThread clock_thread;
 
-// The BIOS's own INT 70h handler stands behind a vector that runs nothing:
-// it acknowledges the clock and both controllers.
-void AcknowledgeLikeBios() {
-  std::lock_guard<std::mutex> lock(device_mutex);
-  CmosWriteIndex(0x0C);
-  CmosReadData();
-  PicWrite(0xA0, 0x20);
-  PicWrite(0x20, 0x20);
-}
-
-// Delivers IRQ 8 once the controllers let it through, the caller being at
-// interrupt level already. Returns false if nothing was due.
-bool DeliverAtInterruptLevel() {
-  uint32_t tick_cycles;
-  {
-    std::lock_guard<std::mutex> lock(device_mutex);
-    if (!PicIrq8Deliverable()) return false;
-    PicAcknowledgeIrq8();
-    tick_cycles = cycles;
-  }
+// Delivers IRQ 8 if the controllers let it through. The caller is at
+// interrupt level and holds the DeviceLock, which the handler's port accesses
+// then share. Returns false if nothing was delivered.
+bool DeliverLocked() {
+  if (!PicIrq8Deliverable()) return false;
+  PicAcknowledgeIrq8();
   request_pending.store(false);
-  delivered_cycles.fetch_add(tick_cycles);
+  uint32_t tick_cycles = cycles;  // the handler may change the rate
+  uint64_t before = delivered_cycles.fetch_add(tick_cycles);
   VectorAddress handler = GetVector(kClockVector);
   if (handler == nullptr || handler->routine == nullptr) {
-    AcknowledgeLikeBios();
-    return true;
+    // The BIOS's own INT 70h handler stands behind a vector that runs
+    // nothing: it acknowledges the clock and both controllers.
+    CmosWriteIndex(0x0C);
+    CmosReadData();
+    PicWrite(0xA0, 0x20);
+    PicWrite(0x20, 0x20);
+  } else {
+    Regs regs = ZeroRegs();
+    CallInterrupt(kClockVector, regs);
   }
-  Regs regs = ZeroRegs();
-  CallInterrupt(kClockVector, regs);
+  if ((before + tick_cycles) / kBaseHz != before / kBaseHz) {
+    if (void (*hook)() = whole_second_hook.load()) hook();
+  }
   return true;
 }
 
-bool Irq8Deliverable() {
-  std::lock_guard<std::mutex> lock(device_mutex);
-  return PicIrq8Deliverable();
-}
-
 // Real-time thread: waits for the foreground to enable interrupts, but gives
-// up when the model is reset.
+// up when the model is reset or the request has gone.
 void DeliverFromClockThread() {
   int spins = 0;
-  while (Irq8Deliverable()) {
+  for (;;) {
     if (TryEnterInterruptLevel()) {
-      DeliverAtInterruptLevel();
+      {
+        DeviceLock lock;
+        DeliverLocked();
+      }
       LeaveInterruptLevel();
       return;
     }
     {
-      std::lock_guard<std::mutex> lock(device_mutex);
-      if (stop_thread) return;
+      DeviceLock lock;
+      if (stop_thread || !PicIrq8Deliverable()) return;
     }
     if (++spins < 100) {
       std::this_thread::yield();
@@ -154,16 +149,6 @@ void DeliverFromClockThread() {
       std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   }
-}
-
-// Virtual drive, on the caller's thread. A caller that holds interrupts
-// disabled itself leaves the request pending until a later advance.
-void DeliverFromCaller() {
-  if (InterruptsDisabledHere()) return;
-  if (!Irq8Deliverable()) return;
-  EnterInterruptLevel();
-  DeliverAtInterruptLevel();
-  LeaveInterruptLevel();
 }
 
 void ClockThreadMain() {
@@ -198,7 +183,17 @@ void ClockThreadMain() {
 
 }  // namespace
 
-std::mutex& DeviceMutex() { return device_mutex; }
+DeviceLock::DeviceLock() : took_(!devices_held) {
+  if (!took_) return;
+  device_mutex.lock();
+  devices_held = true;
+}
+
+DeviceLock::~DeviceLock() {
+  if (!took_) return;
+  devices_held = false;
+  device_mutex.unlock();
+}
 
 void ClockDrivePeriodicChanged() {
   uint32_t now_cycles = CmosPeriodicCycles();
@@ -210,7 +205,7 @@ void ClockDrivePeriodicChanged() {
 }
 
 void UseRealTimeClockDrive() {
-  std::lock_guard<std::mutex> lock(device_mutex);
+  DeviceLock lock;
   if (!virtual_drive) return;
   virtual_drive = false;
   RestartSchedule();
@@ -218,14 +213,14 @@ void UseRealTimeClockDrive() {
 }
 
 void UseVirtualClockDrive() {
-  std::lock_guard<std::mutex> lock(device_mutex);
+  DeviceLock lock;
   if (virtual_drive) return;
   virtual_drive = true;
   RestartSchedule();
 }
 
 bool VirtualClockDriveInUse() {
-  std::lock_guard<std::mutex> lock(device_mutex);
+  DeviceLock lock;
   return virtual_drive;
 }
 
@@ -240,41 +235,49 @@ void AdvanceVirtualClock(uint64_t nanoseconds) {
       return;
     }
   }
-  DeliverFromCaller();  // a request left pending earlier
-  std::unique_lock<std::mutex> lock(device_mutex);
+  // Interrupts are delivered on this thread, unless it holds them disabled
+  // itself: then requests stay pending until a later advance. Each periodic
+  // interrupt takes the devices once, for its schedule and its handler.
+  bool deliver = !InterruptsDisabledHere();
+  if (deliver) EnterInterruptLevel();
   uint64_t target = virtual_now_ns.load() + nanoseconds;
-  while (virtual_drive && cycles != 0) {
+  for (bool more = true; more;) {
+    DeviceLock lock;
+    if (deliver && request_pending.load()) DeliverLocked();  // one left pending earlier
     uint64_t due = origin_ns + EventOffset(events + 1);
-    if (due > target) break;
-    virtual_now_ns.store(due);
-    ++events;
-    UpdateFastPath();
-    CmosPeriodicEvent();
-    request_pending.store(true);
-    lock.unlock();
-    DeliverFromCaller();
-    lock.lock();
+    more = virtual_drive && cycles != 0 && due <= target;
+    if (more) {
+      virtual_now_ns.store(due);
+      ++events;
+      UpdateFastPath();
+      CmosPeriodicEvent();
+      request_pending.store(true);
+      if (deliver) DeliverLocked();
+    }
   }
+  if (deliver) LeaveInterruptLevel();
   if (target > virtual_now_ns.load()) virtual_now_ns.store(target);
 }
 
 uint64_t VirtualClockNanoseconds() { return virtual_now_ns.load(); }
 
 bool PeriodicInterruptEnabled() {
-  std::lock_guard<std::mutex> lock(device_mutex);
+  DeviceLock lock;
   return CmosPeriodicEnabled();
 }
+
+void SetWholeSecondHook(void (*hook)()) { whole_second_hook.store(hook); }
 
 uint64_t PeriodicSecondsDelivered() { return delivered_cycles.load() / kBaseHz; }
 
 void MarkSlaveInterruptInService(int irq) {
-  std::lock_guard<std::mutex> lock(device_mutex);
+  DeviceLock lock;
   PicMarkSlaveInService(irq);
 }
 
 void ResetClockModel() {
   clock_thread.Stop();
-  std::lock_guard<std::mutex> lock(device_mutex);
+  DeviceLock lock;
   ResetCmos();
   ResetPics();
   cycles = 0;

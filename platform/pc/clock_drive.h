@@ -3,10 +3,21 @@
 #include <mutex>
 
 // The lock of the devices behind the ports: the CMOS clock, both 8259s and
-// the drive's schedule.
-std::mutex& DeviceMutex();
+// the drive's schedule. A thread takes it once: a DeviceLock on a thread that
+// holds it already (a clock handler reaching the ports while the delivery of
+// its tick holds the devices) takes nothing, so a tick costs one lock.
+class DeviceLock {
+ public:
+  DeviceLock();
+  ~DeviceLock();
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
 
-// Called with DeviceMutex() held after every write to the CMOS clock's data
+ private:
+  bool took_;
+};
+
+// Called with the DeviceLock held after every write to the CMOS clock's data
 // port: picks up a change of register A or B to what CmosPeriodicCycles()
 // gives (any other write leaves it as it was, and so does this call).
 void ClockDrivePeriodicChanged();

@@ -21,6 +21,9 @@ bool PeriodicInterruptEnabled();
 // Whole seconds of periodic interrupts delivered since the periodic interrupt
 // was last enabled (ticks / rate); key scripts wait on it.
 uint64_t PeriodicSecondsDelivered();
+// Called on the delivering thread after the handler of each periodic
+// interrupt that completes a whole second. nullptr: none (the default).
+void SetWholeSecondHook(void (*hook)());
 
 // Test hook: marks another slave interrupt (IRQ 9..15) in service on the
 // slave controller and the master's cascade input, as if its handler had been

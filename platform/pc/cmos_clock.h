@@ -1,5 +1,5 @@
 // The CMOS real-time clock's registers behind ports 70h and 71h. The caller
-// holds DeviceMutex() (clock_drive.h); nothing here calls into the system.
+// holds a DeviceLock (clock_drive.h); nothing here calls into the system.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The two 8259 interrupt controllers behind ports 20h/21h and A0h/A1h. The
-// caller holds DeviceMutex() (clock_drive.h); nothing here calls into the
+// caller holds a DeviceLock (clock_drive.h); nothing here calls into the
 // system.
 #pragma once
 #include <cstdint>

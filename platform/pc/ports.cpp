@@ -5,8 +5,6 @@
 // interrupt_gate.cpp.
 #include "platform/pc/ports.h"
 
-#include <mutex>
-
 #include "platform/pc/clock_drive.h"
 #include "platform/pc/cmos_clock.h"
 #include "platform/pc/pic.h"
@@ -15,7 +13,7 @@
 uint8_t InByte(uint16_t port) {
   uint8_t value = 0xFF;  // 70h is write-only, like any empty port
   {
-    std::lock_guard<std::mutex> lock(DeviceMutex());
+    DeviceLock lock;
     switch (port) {
       case 0x71:
         value = CmosReadData();
@@ -36,7 +34,7 @@ uint8_t InByte(uint16_t port) {
 
 void OutByte(uint16_t port, uint8_t value) {
   TracePortAccess('O', port, value);
-  std::lock_guard<std::mutex> lock(DeviceMutex());
+  DeviceLock lock;
   switch (port) {
     case 0x70:
       CmosWriteIndex(value);
