@@ -19,6 +19,16 @@ void SetKeyFeeder(KeyFeeder feeder);
 // Counts foreground polls; the lockstep source uses it to know that the
 // foreground has gone round its loop.
 uint64_t KeyPollCount();
-// While held, the keyboard poll never sleeps: a host device waits for the
-// foreground to go round its loop (the lockstep replay at a whole second).
-void HoldForegroundAwake(bool hold);
+
+// The poll idles, when it finds nothing to do, until something the foreground
+// may be waiting for happens, or for 10 ms at most (the display is pumped at
+// least that often): a key, a wake below, a host device awaiting polls.
+// A host device calls this when the foreground may have something to do: a
+// whole second of periodic interrupts delivered, a file played out. Any thread.
+void WakeForeground();
+// A host device waits for the foreground to go round its loop (the lockstep
+// replay after a whole second): the poll doesn't idle until the poll count has
+// reached `target`; WaitForKeyPolls returns true once it has, false after
+// `timeout_ms` if it hasn't.
+void AwaitKeyPolls(uint64_t target);
+bool WaitForKeyPolls(uint64_t target, unsigned timeout_ms);

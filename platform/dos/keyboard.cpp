@@ -18,22 +18,35 @@ std::deque<uint8_t> queue;
 std::atomic<bool> break_pending{false};
 std::atomic<uint64_t> poll_count{0};
 int empty_polls = 0;  // consecutive polls that found the queue empty
-std::atomic<bool> hold_awake{false};
 KeyFeeder key_feeder = nullptr;
+constexpr auto kLongestIdle = std::chrono::milliseconds(10);
+
+// The foreground idles on `wake` until the event count moves past what it has
+// seen. The waker takes the mutex only when the foreground idles (a seq_cst
+// pair: either the waker sees it idle, or the foreground sees the event).
 std::mutex wake_mutex;
 std::condition_variable wake;
+std::atomic<uint64_t> foreground_events{0};
+std::atomic<bool> foreground_idle{false};
+uint64_t events_seen = 0;  // foreground
 
-// The idle part of a poll: gives the processor away for up to a millisecond,
-// or less when a key arrives or a device wants the foreground.
-void IdleBriefly() {
-  if (hold_awake.load(std::memory_order_acquire)) return;
+// A host device waiting for polls.
+std::atomic<uint64_t> poll_target{0};
+std::mutex polls_mutex;
+std::condition_variable polls_reached;
+
+bool PollsAwaited() { return poll_count.load() < poll_target.load(); }
+
+// The idle part of a poll: gives the processor away until an event, or for
+// kLongestIdle at most.
+void IdleUntilEvent() {
+  if (PollsAwaited()) return;
   std::unique_lock<std::mutex> lock(wake_mutex);
-  wake.wait_for(lock, std::chrono::milliseconds(1));
-}
-
-void WakeIdlePoll() {
-  std::lock_guard<std::mutex> lock(wake_mutex);
-  wake.notify_all();
+  foreground_idle.store(true);
+  wake.wait_for(lock, kLongestIdle,
+                [] { return foreground_events.load() != events_seen || PollsAwaited(); });
+  foreground_idle.store(false);
+  events_seen = foreground_events.load();
 }
 
 bool QueueEmpty() {
@@ -55,7 +68,7 @@ void PushKeyBytes(const uint8_t* bytes, size_t count) {
     std::lock_guard<std::mutex> lock(queue_mutex);
     queue.insert(queue.end(), bytes, bytes + count);
   }
-  WakeIdlePoll();
+  WakeForeground();
 }
 
 void PushKeyByte(uint8_t byte) { PushKeyBytes(&byte, 1); }
@@ -68,9 +81,23 @@ void PushFunctionKey(uint8_t scan) {
 // Called from a signal handler too: only the flag, no wake-up.
 void RaiseBreak() { break_pending.store(true); }
 
-void HoldForegroundAwake(bool hold) {
-  hold_awake.store(hold, std::memory_order_release);
-  if (hold) WakeIdlePoll();
+void WakeForeground() {
+  foreground_events.fetch_add(1);
+  if (foreground_idle.load()) {
+    std::lock_guard<std::mutex> lock(wake_mutex);
+    wake.notify_all();
+  }
+}
+
+void AwaitKeyPolls(uint64_t target) {
+  poll_target.store(target);
+  WakeForeground();
+}
+
+bool WaitForKeyPolls(uint64_t target, unsigned timeout_ms) {
+  std::unique_lock<std::mutex> lock(polls_mutex);
+  return polls_reached.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                [target] { return poll_count.load() >= target; });
 }
 bool BreakPending() { return break_pending.load(); }
 
@@ -88,7 +115,10 @@ void ResetKeyboard() {
 int KeyWaiting() {
   ServiceForeground();
   if (break_pending.load()) RunBreak();
-  poll_count.fetch_add(1, std::memory_order_acq_rel);
+  if (poll_count.fetch_add(1) + 1 == poll_target.load()) {
+    std::lock_guard<std::mutex> lock(polls_mutex);
+    polls_reached.notify_all();
+  }
 
   if (!QueueEmpty()) {
     empty_polls = 0;
@@ -103,9 +133,11 @@ int KeyWaiting() {
       if (!key_feeder()) RunBreak();
       if (break_pending.load()) RunBreak();
       if (!QueueEmpty()) return 1;
+    } else {
+      return 0;  // the next poll offers a key: no idling before it
     }
   }
-  IdleBriefly();
+  IdleUntilEvent();
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/net/capture_options.h"
 #include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
+#include "platform/pc/clock_model.h"
 
 namespace {
 void OnBreakSignal(int) { RaiseBreak(); }
@@ -47,6 +48,8 @@ void ResolveLinkSpeed() {
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   SetExitHook(ShutdownHost);  // ExitProgram puts the host machine back first
+  // A measurement's loop has a second to work: its idle poll returns at once.
+  SetWholeSecondHook(WakeForeground);
   HostOptions options;
   std::string error;
   if (ParseHostOptions(argc, argv, options, error) != 0) {

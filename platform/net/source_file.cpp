@@ -31,7 +31,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
@@ -74,7 +73,6 @@ struct FileState {
   uint64_t seconds_seen = 0;
   bool awaiting_step = false;
   uint64_t polls_awaited = 0;
-  bool holding_awake = false;   // HoldForegroundAwake is on
   int64_t wall_hundredth = -1;  // lockstep: the DOS clock's last setting
   int64_t last_stamp_ns = 0;    // of the last frame handed on
 };
@@ -103,12 +101,6 @@ int ReadRecord(std::string& error) {
   return 1;
 }
 
-void KeepForegroundAwake(bool awake) {
-  if (awake == file.holding_awake) return;
-  file.holding_awake = awake;
-  HoldForegroundAwake(awake);
-}
-
 void Anchor() {
   file.anchored = true;
   file.anchor_stamp_ns = file.stamp_ns;
@@ -119,7 +111,6 @@ void Anchor() {
     file.next_boundary = file.virtual_ns + kSecond;
     file.seconds_seen = PeriodicSecondsDelivered();
     file.awaiting_step = false;
-    KeepForegroundAwake(false);
   }
 }
 
@@ -141,6 +132,7 @@ void EndOfFile(bool second_completed) {
   file.finishing = false;
   file.ended = true;
   played_out.store(true, std::memory_order_release);
+  WakeForeground();  // a key script may wait for it
 }
 
 // Lockstep: waits for the foreground's step after a delivered second. False
@@ -152,26 +144,18 @@ bool AwaitForegroundStep(bool may_wait) {
     file.seconds_seen = seconds;
     file.awaiting_step = true;
     file.polls_awaited = KeyPollCount() + 2;
+    AwaitKeyPolls(file.polls_awaited);  // the poll doesn't idle until then
   }
-  // The foreground's keyboard poll doesn't idle while it is awaited.
-  KeepForegroundAwake(file.awaiting_step);
-  int spins = 0;
   while (file.awaiting_step) {
     if (KeyPollCount() >= file.polls_awaited) {
       file.awaiting_step = false;
-      KeepForegroundAwake(false);
       break;
     }
     if (!may_wait) return false;  // asked again soon, outside the batch
-    if (DriverStopping() || DriverReceiveMode() != 6) {
-      KeepForegroundAwake(false);
-      return false;
-    }
-    if (++spins < 200) {
-      std::this_thread::yield();
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
+    if (DriverStopping() || DriverReceiveMode() != 6) return false;
+    // Woken by the poll that reaches the count; a stop or a mode change is
+    // seen within the timeout.
+    WaitForKeyPolls(file.polls_awaited, 10);
   }
   return true;
 }
@@ -269,7 +253,6 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
 }
 
 void FileClose() {
-  KeepForegroundAwake(false);
   if (file.open) CloseCaptureReader();
   if (file.lockstep) UseRealTimeClockDrive();
   file = FileState{};
