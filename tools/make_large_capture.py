@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Writes a large synthetic Ethernet capture (pcap) for measuring analysis
-runs: FRAMES frames from STATIONS stations at RATE frames per second, a mix
-of IP, ARP, IPX (Ethernet II and 802.2), AppleTalk (SNAP), NetBEUI, other
-802.3 LLC and other EtherTypes, lengths 60 to 1514. Deterministic.
+runs: FRAMES frames from STATIONS stations at RATE frames per second (a
+fraction for a quiet wire), a mix of IP, ARP, IPX (Ethernet II and 802.2),
+AppleTalk (SNAP), NetBEUI, other 802.3 LLC and other EtherTypes, lengths 60
+to 1514, or all LENGTH bytes long. Deterministic.
 
-Usage: make_large_capture.py OUT.pcap [FRAMES [STATIONS [RATE]]]
+Usage: make_large_capture.py OUT.pcap [FRAMES [STATIONS [RATE [LENGTH]]]]
 """
 import random
 import struct
@@ -15,7 +16,8 @@ def main():
     out_path = sys.argv[1]
     frames = int(sys.argv[2]) if len(sys.argv) > 2 else 1048576
     stations = int(sys.argv[3]) if len(sys.argv) > 3 else 300
-    rate = int(sys.argv[4]) if len(sys.argv) > 4 else 14000
+    rate = float(sys.argv[4]) if len(sys.argv) > 4 else 14000
+    fixed_length = int(sys.argv[5]) if len(sys.argv) > 5 else 0
     rng = random.Random(20240601)
     macs = [bytes([0x00, 0x00, 0x0c, i >> 8 & 0xFF, i & 0xFF, rng.randrange(256)])
             for i in range(stations)]
@@ -54,7 +56,7 @@ def main():
             src_i = rng.randrange(stations)
             dst_i = rng.randrange(stations)
             kind = kinds[rng.randrange(len(kinds))]
-            length = lengths[rng.randrange(len(lengths))]
+            length = fixed_length or lengths[rng.randrange(len(lengths))]
             data = frame(kind, macs[src_i], macs[dst_i], length)
             micros = start + int(n * step)
             chunk.append(struct.pack('<IIII', micros // 1000000, micros % 1000000,

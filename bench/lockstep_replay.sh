@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Lockstep replays of captures of every shape users bring, against the bare
+# libpcap read loop over the same files, all measured in this one run:
+#   - dense: 1,000,000 mixed frames over 600 s, 4,000,000 60-byte frames over
+#     600 s and over 60 s; analysis and monitor; on two processors and on all;
+#     ring capture (F4) on during the mixed replay;
+#   - quiet: 2,000 frames over a day, 300 frames over 14 days;
+#   - the fixed part of a headless run (start-up, F2, F1, eof, F1, F5, Enter,
+#     F8, F8 on a capture of a few frames), which the net figures leave out;
+#   - idle: the processor share of the main menu and of an analysis and a
+#     monitor measurement on the demo wire, headless and in the window (under
+#     a virtual X server, when there is one).
+#   bench/lockstep_replay.sh [build dir] [idle seconds, 30] [dense scale, 1]
+# A dense scale below 1 shrinks the dense captures (a quick look).
+set -eu
+build=${1:-build}
+idle_seconds=${2:-30}
+scale=${3:-1}
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$build" && pwd)
+work=$(mktemp -d)
+torma_pid=""
+xvfb_pid=""
+cleanup() {
+  [ -n "$torma_pid" ] && kill "$torma_pid" 2> /dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
+  wait 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+hz=$(getconf CLK_TCK)
+cores=$(nproc)
+make_capture() {  # NAME FRAMES SPAN LENGTH(0 mixed)
+  local frames
+  frames=$(awk -v n="$2" -v s="$scale" 'BEGIN { printf "%d", n * s }')
+  [ "$3" -gt 10000 ] && frames=$2  # the quiet ones keep their size
+  python3 "$here/tools/make_large_capture.py" "$work/$1.pcap" "$frames" 300 \
+    "$(awk -v n="$frames" -v s="$3" 'BEGIN { printf "%.9f", n / s }')" "$4"
+  cat "$work/$1.pcap" > /dev/null  # into the page cache
+}
+make_capture mixed 1000000 600 0
+make_capture small600 4000000 600 60
+make_capture small60 4000000 60 60
+make_capture day 2000 86400 0
+make_capture fortnight 300 1209600 0
+python3 "$here/tools/make_large_capture.py" "$work/tiny.pcap" 20 5 40 0
+
+seconds_of() { awk -v s="$1" -v e="$2" 'BEGIN { printf "%.3f", e - s }'; }
+# replay CAPTURE MODE CPUS [RING]: the wall seconds of the whole run.
+replay() {
+  local keys dir="$work/run" start end pin=()
+  if [ "$2" = analysis ]; then
+    keys="F2 F1 ${4:-} eof F1 F5 Enter F8 F8"
+  else
+    keys="F1 F1 eof F1 F5 Enter F8 F8"
+  fi
+  [ "$3" = all ] || pin=(taskset -c "$3")
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  start=$(date +%s.%N)
+  (cd "$dir" && exec "${pin[@]}" "$build/torma" -r "$work/$1.pcap" --speed lockstep \
+      --display none --keys "$keys") > /dev/null 2> "$dir/stderr"
+  end=$(date +%s.%N)
+  if ! ls "$dir" | grep -q '\.\(ALG\|FLG\)$'; then
+    echo "replay of $1 ($2) saved nothing:" >&2
+    cat "$dir/stderr" >&2
+    exit 1
+  fi
+  seconds_of "$start" "$end"
+}
+bare() { "$build/bare_pcap_loop" "$work/$1.pcap" | awk '{ print $6 }'; }
+
+echo "processors: $cores; figures net of the fixed part of a run"
+fixed_a=$(replay tiny analysis all)
+fixed_m=$(replay tiny monitor all)
+printf 'fixed part (start-up F2 F1 eof F1 F5 Enter F8 F8, 20 frames): analysis %.2f s, monitor %.2f s\n' \
+  "$fixed_a" "$fixed_m"
+
+two="0,1"
+[ "$cores" -ge 2 ] || two=0
+for capture in mixed small600 small60; do
+  b=$(bare "$capture")
+  frames=$("$build/bare_pcap_loop" "$work/$capture.pcap" | awk '{ print $2 }')
+  printf '%s: %d frames, bare libpcap loop %.3f s\n' "$capture" "$frames" "$b"
+  for mode in analysis monitor; do
+    fixed=$fixed_a
+    [ "$mode" = monitor ] && fixed=$fixed_m
+    for cpus in all "$two"; do
+      w=$(replay "$capture" "$mode" "$cpus")
+      awk -v w="$w" -v f="$fixed" -v b="$b" -v m="$mode" -v c="$cpus" -v n="$frames" 'BEGIN {
+        net = w - f; if (net < 0.001) net = 0.001
+        printf "  %-8s on %-4s processors: %.3f s net, %.2f x the bare rate (%.0f frames/s)\n",
+          m, c, net, b / net, n / net }'
+    done
+  done
+done
+plain=$(replay mixed analysis all)
+ring=$(replay mixed analysis all F4)
+awk -v p="$plain" -v r="$ring" -v f="$fixed_a" 'BEGIN {
+  printf "mixed, analysis, ring capture on: %.3f s net against %.3f s without: %.2f x the time\n",
+    r - f, p - f, (r - f) / (p - f) }'
+
+for capture in day fortnight; do
+  for mode in analysis monitor; do
+    fixed=$fixed_a
+    [ "$mode" = monitor ] && fixed=$fixed_m
+    w=$(replay "$capture" "$mode" all)
+    awk -v w="$w" -v f="$fixed" -v c="$capture" -v m="$mode" 'BEGIN {
+      printf "%s (%s): %.3f s net\n", c, m, w - f }'
+  done
+done
+
+# Idle: processor share over idle_seconds, after the start has settled.
+idle() {  # LABEL DISPLAY KEYS
+  (cd "$work" && exec "$build/torma" --driver demo --display "$2" --keys "$3") \
+    > /dev/null 2> "$work/idle.stderr" &
+  torma_pid=$!
+  sleep 3
+  local before after start end
+  before=$(awk '{ print $14 + $15 }' "/proc/$torma_pid/stat")
+  start=$(date +%s.%N)
+  sleep "$idle_seconds"
+  after=$(awk '{ print $14 + $15 }' "/proc/$torma_pid/stat")
+  end=$(date +%s.%N)
+  awk -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" -v l="$1" -v d="$2" \
+    'BEGIN { printf "idle, %s, %s: %.2f%% of one core over %.0f s\n", l, d, 100 * t / hz / (e - s), e - s }'
+  kill -INT "$torma_pid"
+  wait "$torma_pid" 2> /dev/null || true
+  torma_pid=""
+}
+displays=(none)
+if command -v Xvfb > /dev/null; then
+  Xvfb -displayfd 3 -screen 0 1400x1100x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  if [ -s "$work/display" ]; then
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    displays+=(sdl)
+  fi
+fi
+for display in "${displays[@]}"; do
+  idle "main menu" "$display" "wait:100000"
+  idle "analysis measurement" "$display" "F2 F1 wait:100000"
+  idle "monitor measurement" "$display" "F1 F1 wait:100000"
+done
