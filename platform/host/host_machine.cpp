@@ -21,4 +21,6 @@ void ShutdownHost() {
   ResetClockModel();
   CloseDisplay();
   std::fflush(stdout);
+  // What the capture lost, now that no display is on the terminal.
+  WriteCaptureLosses(stderr);
 }

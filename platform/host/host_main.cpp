@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   SourceOptions sources;
   sources.speed_factor = options.speed_factor;
   sources.lockstep = options.lockstep;
+  sources.capture_buffer = options.capture_buffer;
   SetSourceOptions(sources);
   if (options.has_memory_limit) SetMemoryLimit(options.memory_limit);
   if (options.has_clock) SetWallClockStart(options.clock_epoch);

@@ -226,6 +226,14 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
       options.both_directions = v == "both";
     } else if (arg == "--save-capture") {
       options.save_capture = true;
+    } else if (arg == "--capture-buffer") {
+      if (!value(v)) return -1;
+      // libpcap takes the size as an int.
+      if (!ParseBytes(v, options.capture_buffer) || options.capture_buffer == 0 ||
+          options.capture_buffer > 0x7FFFFFFF) {
+        error = "bad --capture-buffer value '" + v + "' (bytes, 1 to 2047M)";
+        return -1;
+      }
     } else if (arg.rfind("--", 0) == 0) {
       error = "unknown option " + arg;
       return -1;
@@ -277,6 +285,7 @@ void PrintUsage(FILE* out) {
       "  --vlan keep|strip           strip 802.1Q/802.1ad tags as VLAN offload does\n"
       "  --direction in|both         live: also count the frames this host sends\n"
       "  --save-capture              analysis F5 also writes MMDDhhmm.PCA (pcap)\n"
+      "  --capture-buffer BYTES      kernel ring of a live capture (a second of the link)\n"
       "  --help, --version\n"
       "  /tt  Enter in the capture list opens the frame dump\n"
       "  /dd  go on without a packet driver\n",

@@ -26,6 +26,7 @@ struct HostOptions {
   bool vlan_strip = false;          // --vlan strip
   bool both_directions = false;     // --direction both
   bool save_capture = false;        // --save-capture: F5 in analysis also writes a pcap
+  uint64_t capture_buffer = 0;  // --capture-buffer; 0 = a second of the link's rate
   bool help = false;
   bool version = false;
   std::vector<std::string> system_args;  // argv[0] and what the system sees

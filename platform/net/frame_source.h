@@ -48,6 +48,13 @@ struct FrameSourceOps {
   // driver (live: the kernel's). Null: the driver's own counters stand.
   void (*read_statistics)(HostDriverStatistics& statistics);
   bool (*played_out)();  // null: endless
+  // Driver thread: the frames the source lost before it could hand them on,
+  // a running total (live: the kernel's drops for its captures). Read at the
+  // start and the end of each run of mode 6. Null: the source loses nothing.
+  uint64_t (*frames_lost)() = nullptr;
+  // set_rcv_mode returns only once apply_mode has run for the new mode (a
+  // live capture takes a while to open).
+  bool await_mode = false;
 };
 
 extern const FrameSourceOps kDemoSource;

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/net/capture_options.h"
+#include "platform/dos/wall_clock.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/test_driver.h"
 #include "platform/pc/interrupt_gate.h"
@@ -46,11 +49,33 @@ std::atomic<int> receive_mode{0};
 std::atomic<bool> stopping{false};
 std::atomic<uint32_t> change_count{0};  // mode changes and stop, for waits
 int applied_mode = -1;                  // driver thread: last mode given to the source
+std::atomic<int> mode_in_effect{-1};    // applied_mode, published for the foreground
 std::thread driver_thread;
 bool resident = false;
 bool test_driver_resident = false;
 int resident_vector = -1;
 std::string resident_source;  // the source as it was opened
+
+// Frames the source lost during a measurement, for the report after the run.
+constexpr int kLossRecords = 256;
+struct CaptureLoss {
+  uint64_t frames;
+  int64_t start_us;  // DOS clock at the start of the run of mode 6
+};
+CaptureLoss losses[kLossRecords];
+int loss_count = 0;
+uint64_t later_losses = 0;  // frames of the measurements past the table
+int later_measurements = 0;
+
+// The run of mode 6 in progress: driver thread, and the foreground once the
+// thread has ended.
+struct PlayRun {
+  bool open;
+  uint64_t lost_before;
+  uint64_t frames_taken;  // handed to a receiver that took them
+  int64_t start_us;
+};
+PlayRun play_run;
 
 uint8_t image_bytes[12] = {0xEB, 0x10, 0x90, 'P', 'K', 'T', ' ', 'D', 'R', 'V', 'R', 0};
 
@@ -173,12 +198,28 @@ void Dispatch(Regs& regs) {
   }
 }
 
+// A source whose modes take time to set up (a live capture opening): waits
+// until the driver's thread has given it the mode, so that, as on a real
+// driver, the mode is in effect once set_rcv_mode has returned. Never with
+// interrupts held off, which the thread may wait for.
+void AwaitModeInEffect(int mode) {
+  if (InterruptsDisabledHere()) return;
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (mode_in_effect.load(std::memory_order_acquire) != mode &&
+         receive_mode.load(std::memory_order_acquire) == mode &&
+         !stopping.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
 // The handler behind the vector. Like a driver that runs its functions with
 // interrupts off, it holds the receivers off while it works.
 void AnswerCall(Regs& regs) {
+  uint8_t function = regs.ah;
   HoldOffInterruptLevel();
   Dispatch(regs);
   AllowInterruptLevel();
+  if (function == 20 && !regs.carry && state.source->await_mode) AwaitModeInEffect(regs.cx);
 }
 
 // Enters interrupt level for one frame, unless the driver is being removed
@@ -271,6 +312,26 @@ void ReceiveFrame(const SourceFrame& arrived, int mode) {
   second.cx = static_cast<uint16_t>(length);
   second.ds_si = buffer;
   receiver(second);
+  ++play_run.frames_taken;
+}
+
+uint64_t SourceFramesLost() {
+  return state.source->frames_lost != nullptr ? state.source->frames_lost() : 0;
+}
+
+void BeginPlayRun() { play_run = PlayRun{true, SourceFramesLost(), 0, WallClockMicroseconds()}; }
+
+void EndPlayRun() {
+  if (!play_run.open) return;
+  play_run.open = false;
+  uint64_t lost = SourceFramesLost() - play_run.lost_before;
+  if (lost == 0 || play_run.frames_taken == 0) return;
+  if (loss_count < kLossRecords) {
+    losses[loss_count++] = CaptureLoss{lost, play_run.start_us};
+  } else {
+    later_losses += lost;
+    ++later_measurements;
+  }
 }
 
 void RunDriver() {
@@ -280,8 +341,12 @@ void RunDriver() {
     uint32_t seen = change_count.load(std::memory_order_acquire);
     int mode = receive_mode.load(std::memory_order_acquire);
     if (mode != applied_mode) {
+      int before = applied_mode;
       applied_mode = mode;
       source->apply_mode(mode);
+      if (before == 6) EndPlayRun();
+      if (mode == 6) BeginPlayRun();
+      mode_in_effect.store(mode, std::memory_order_release);
       continue;
     }
     if (ended || mode < source->play_mode) {
@@ -344,6 +409,7 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
                 std::string& error) {
   state = DriverState{};
   state.source = source;
+  play_run = PlayRun{};
   if (source->open(arg, state.identity, error) != 0) {
     state = DriverState{};
     return -1;
@@ -352,6 +418,7 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
   receive_mode.store(0, std::memory_order_release);
   stopping.store(false, std::memory_order_release);
   applied_mode = -1;
+  mode_in_effect.store(-1, std::memory_order_release);
   driver_thread = std::thread(RunDriver);
   SetVector(static_cast<uint8_t>(vector), &image);
   resident_vector = vector;
@@ -403,6 +470,7 @@ void RemoveHostDriver() {
     SetVector(static_cast<uint8_t>(resident_vector), nullptr);
   }
   state.source->close();
+  EndPlayRun();
   state = DriverState{};
   receive_mode.store(0, std::memory_order_release);
   resident = false;
@@ -411,6 +479,26 @@ void RemoveHostDriver() {
 
 namespace {
 RemoveAtExit remove_at_exit;
+}
+
+void WriteCaptureLosses(FILE* out) {
+  for (int i = 0; i < loss_count; ++i) {
+    std::time_t seconds = static_cast<std::time_t>(losses[i].start_us / 1000000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    std::fprintf(out,
+                 "%llu frames lost by the capture during the measurement of %02d/%02d %02d:%02d\n",
+                 static_cast<unsigned long long>(losses[i].frames), tm.tm_mon + 1, tm.tm_mday,
+                 tm.tm_hour, tm.tm_min);
+  }
+  if (later_measurements > 0) {
+    std::fprintf(out, "%llu frames lost by the capture during %d later measurements\n",
+                 static_cast<unsigned long long>(later_losses), later_measurements);
+  }
+  loss_count = 0;
+  later_losses = 0;
+  later_measurements = 0;
+  std::fflush(out);
 }
 
 bool HostDriverResident() { return resident || test_driver_resident; }

@@ -48,9 +48,16 @@
 // it; errors_in counts frames received with an error (never handed to a
 // receiver); packets_lost counts frames that no receiver took (refused, or no
 // matching handle). The live source gives the interface's kernel counters
-// instead (cut to 32 bits), with libpcap's drops added to packets_lost.
+// instead (cut to 32 bits), with the kernel's drops for the capture added to
+// packets_lost.
+//
+// Frames a source loses before the driver can hand them on (the kernel's
+// drops of a live capture) are also kept per measurement: per run of receive
+// mode 6 in which a receiver took frames (a refusing receiver, as in monitor
+// mode, loses nothing it wanted).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The driver's own statistics block, as get_statistics hands it out.
@@ -86,8 +93,9 @@ enum PacketDriverError : uint8_t {
 // What the host's command line says about the frame sources; set before
 // InstallHostDriver.
 struct SourceOptions {
-  double speed_factor = 1.0;  // a file plays at this many times its own pace
-  bool lockstep = false;      // a file plays in lockstep with the system's clock
+  double speed_factor = 1.0;    // a file plays at this many times its own pace
+  bool lockstep = false;        // a file plays in lockstep with the system's clock
+  uint64_t capture_buffer = 0;  // bytes of a live capture's kernel ring; 0: a second of the link
 };
 void SetSourceOptions(const SourceOptions& options);
 const SourceOptions& CurrentSourceOptions();
@@ -119,6 +127,12 @@ int ReadHostDriverCounters(HostDriverStatistics& statistics);
 // "live:IF", the interface chosen when none was named), "test" for the test
 // driver, "none" when nothing is resident.
 std::string HostDriverSource();
+
+// One line on `out` for each measurement whose capture lost frames, once the
+// display is closed: "N frames lost by the capture during the measurement of
+// MM/DD hh:mm" (the local date and time the measurement started, as DOS
+// tells it). Each is written once.
+void WriteCaptureLosses(FILE* out);
 
 // True once a file source has played its last frame (key scripts' `eof`).
 // Always false for endless sources.

@@ -2,13 +2,34 @@
 //
 // The interface is opened once at install, to learn whether it can be
 // captured at all; afterwards it is captured only while the receiver is on
-// (modes 2 to 6), promiscuous in mode 6, with immediate delivery and a 32 MiB
-// kernel buffer, and only frames coming in (a packet driver does not hand its
-// own transmissions back) unless both directions were asked for. The
-// statistics are the interface's kernel counters, read from
+// (modes 2 to 6), promiscuous in mode 6, and only frames coming in (a packet
+// driver does not hand its own transmissions back) unless both directions
+// were asked for.
+//
+// The capture is libpcap's memory-mapped ring in blocks: the kernel fills a
+// block and hands it over when it is full or kBlockTimeoutMs after its first
+// frame, so the driver's thread wakes once a block, not once a frame, and the
+// ring holds a second of the link's rate (64 MiB at most; --capture-buffer
+// names another size), so a thread that the host keeps waiting loses nothing.
+// Each wake stages what the ring holds, up to kStagedFrames frames, in a
+// block of this source (libpcap gives a block back to the kernel as soon as
+// its last frame has been read) and the driver hands the staged frames on one
+// by one, in batches at interrupt level.
+//
+// Time: while the source captures, the clock model runs on virtual time that
+// follows the frames' kernel time stamps. Before a frame is handed on the
+// clock is advanced to its stamp, so each frame falls into the second (and
+// the tick) its stamp falls in, however late the driver's thread came to it
+// and wherever a batch straddles a second. With no frame waiting the clock
+// follows the host's real time kFollowLag behind: a frame stamped before that
+// has reached a block handed over by then. The DOS date and time stay the
+// host's.
+//
+// The statistics are the interface's kernel counters, read from
 // /sys/class/net/IF/statistics and cut to 32 bits (with both directions the
-// transmit counters are added to the receive counters); libpcap's drops are
-// added to the packets lost.
+// transmit counters are added to the receive counters); the kernel's drops for
+// this capture (ring full) are added to the packets lost and published as the
+// source's lost frames.
 #include <pcap/pcap.h>
 #include <poll.h>
 
@@ -17,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -24,11 +46,28 @@
 #include "platform/net/capture_options.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/link_speed.h"
+#include "platform/pc/clock_model.h"
 
 namespace {
 
 constexpr int kSnapLength = 65535;
-constexpr int kKernelBuffer = 32 * 1024 * 1024;
+constexpr int kBlockTimeoutMs = 10;
+constexpr int64_t kFollowLag = 40 * 1000000;  // ns: the block timeout and a margin
+constexpr uint64_t kRingSmallest = 8u << 20;
+// Larger rings (128 MiB) were seen, on a busy host, to open and then never
+// receive a frame.
+constexpr uint64_t kRingLargest = 64u << 20;
+constexpr uint64_t kRingUnknownLink = 1000;  // Mbit/s, when the link doesn't say
+constexpr int kStagedFrames = 4096;
+constexpr size_t kStagedBytes = 8u << 20;
+constexpr int64_t kSecond = 1000000000;
+
+struct StagedFrame {
+  uint32_t offset;  // in staged_bytes
+  uint32_t held;
+  uint32_t wire_length;
+  int64_t stamp_ns;  // the kernel's time stamp, real time
+};
 
 struct LiveState {
   std::string interface;
@@ -36,17 +75,46 @@ struct LiveState {
   pcap_t* pcap = nullptr;
   bool promiscuous = false;
   bool open_failed = false;   // told once on standard error
+  uint64_t ring_bytes = 0;    // what the capture asks for
   uint64_t drops_before = 0;  // drops of handles closed already
   std::chrono::steady_clock::time_point drops_read;
-  SourceFrame frame;
-  bool ready = false;
+
+  // The frames taken out of the ring, not all handed on yet.
+  int staged = 0;
+  int next = 0;  // the current frame
+  size_t staged_used = 0;
+
+  // The clock: virtual time since `anchor_virtual` follows real time since
+  // `anchor_stamp` (both ns).
+  bool anchored = false;
+  int64_t anchor_stamp = 0;
+  int64_t anchor_virtual = 0;
+  int64_t virtual_ns = 0;
+  // Real and steady time read together, to see the real-time clock step.
+  int64_t check_real = 0;
+  int64_t check_steady = 0;
 };
 
 LiveState live;
-std::atomic<uint64_t> drops{0};  // published for get_statistics
+StagedFrame staged_frames[kStagedFrames];
+alignas(64) uint8_t staged_bytes[kStagedBytes];
+std::atomic<uint64_t> drops{0};  // published for get_statistics and the loss report
 
-// Opens `interface` for capture. nullptr with the reason in `error`.
-pcap_t* OpenCapture(const std::string& interface, bool promiscuous, int buffer,
+int64_t RealNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<int64_t>(t.tv_sec) * kSecond + t.tv_nsec;
+}
+
+int64_t SteadyNanoseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * kSecond + t.tv_nsec;
+}
+
+// Opens `interface` for capture with a ring of `ring` bytes (0: libpcap's
+// own, for a first look). nullptr with the reason in `error`.
+pcap_t* OpenCapture(const std::string& interface, bool promiscuous, uint64_t ring,
                     std::string& error) {
   char errbuf[PCAP_ERRBUF_SIZE] = {};
   pcap_t* pcap = pcap_create(interface.c_str(), errbuf);
@@ -56,9 +124,9 @@ pcap_t* OpenCapture(const std::string& interface, bool promiscuous, int buffer,
   }
   pcap_set_snaplen(pcap, kSnapLength);
   pcap_set_promisc(pcap, promiscuous ? 1 : 0);
-  pcap_set_immediate_mode(pcap, 1);
-  pcap_set_timeout(pcap, 10);
-  if (buffer > 0) pcap_set_buffer_size(pcap, buffer);
+  pcap_set_timeout(pcap, kBlockTimeoutMs);
+  pcap_set_tstamp_precision(pcap, PCAP_TSTAMP_PRECISION_NANO);
+  if (ring > 0) pcap_set_buffer_size(pcap, static_cast<int>(ring));
   int status = pcap_activate(pcap);
   if (status < 0) {
     std::string detail = pcap_geterr(pcap);
@@ -103,7 +171,18 @@ void ReadAddress(uint8_t address[6]) {
   }
 }
 
-// Driver thread: publishes libpcap's drop count.
+// A second of the link's rate, within the bounds; --capture-buffer overrides.
+uint64_t RingBytes() {
+  uint64_t asked = CurrentSourceOptions().capture_buffer;
+  if (asked > 0) return asked;
+  // The speed in Mbit/s; -1 or nothing when the link doesn't tell.
+  std::ifstream in(SysfsPath("speed"));
+  long long speed = 0;
+  uint64_t mbits = (in >> speed) && speed > 0 ? static_cast<uint64_t>(speed) : kRingUnknownLink;
+  return std::clamp<uint64_t>(mbits * 125000, kRingSmallest, kRingLargest);
+}
+
+// Driver thread: publishes the kernel's drop count.
 void PublishDrops() {
   uint64_t current = 0;
   pcap_stat stat{};
@@ -118,7 +197,77 @@ void CloseCapture() {
   live.drops_before = drops.load(std::memory_order_acquire);
   pcap_close(live.pcap);
   live.pcap = nullptr;
-  live.ready = false;
+}
+
+// The clock follows from here: real time `stamp` is virtual time now.
+void Anchor(int64_t stamp) {
+  live.anchored = true;
+  live.anchor_stamp = stamp;
+  live.check_real = stamp;
+  live.check_steady = SteadyNanoseconds();
+  live.virtual_ns = static_cast<int64_t>(VirtualClockNanoseconds());
+  live.anchor_virtual = live.virtual_ns;
+}
+
+// Moves virtual time on to real time `stamp`; never back.
+void AdvanceTo(int64_t stamp) {
+  int64_t target = live.anchor_virtual + (stamp - live.anchor_stamp);
+  if (target <= live.virtual_ns) return;
+  AdvanceVirtualClock(static_cast<uint64_t>(target - live.virtual_ns));
+  live.virtual_ns = target;
+}
+
+// With no frame waiting: the clock follows real time kFollowLag behind. A
+// step of the host's real-time clock (set by hand, or by a time service)
+// moves the anchor with it, so the seconds go on evenly.
+void FollowRealTime() {
+  if (!live.anchored) return;
+  int64_t real = RealNanoseconds();
+  int64_t step = real - (live.check_real + (SteadyNanoseconds() - live.check_steady));
+  if (step > kSecond || step < -kSecond) {
+    live.anchor_stamp += step;
+    live.check_real += step;
+  }
+  AdvanceTo(real - kFollowLag);
+}
+
+// libpcap's callback: one frame into the staged block.
+void StageFrame(u_char*, const pcap_pkthdr* header, const u_char* bytes) {
+  StagedFrame& f = staged_frames[live.staged++];
+  f.held = std::min(header->caplen, header->len);
+  f.wire_length = header->len;
+  f.offset = static_cast<uint32_t>(live.staged_used);
+  f.stamp_ns = static_cast<int64_t>(header->ts.tv_sec) * kSecond + header->ts.tv_usec;
+  std::memcpy(staged_bytes + live.staged_used, bytes, f.held);
+  live.staged_used += (f.held + 63) & ~size_t{63};
+}
+
+// Takes what the ring holds into the staged block. Returns the frames staged.
+int StageFromRing() {
+  live.staged = 0;
+  live.next = 0;
+  live.staged_used = 0;
+  if (std::chrono::steady_clock::now() - live.drops_read > std::chrono::milliseconds(100)) {
+    PublishDrops();
+  }
+  for (;;) {
+    // Room for `room` more frames of any size, whatever they turn out to be.
+    size_t room = (kStagedBytes - live.staged_used) / (kSnapLength + 64);
+    int count = static_cast<int>(std::min<size_t>(room, kStagedFrames - live.staged));
+    if (count <= 0) break;
+    int before = live.staged;
+    int got = pcap_dispatch(live.pcap, count, StageFrame, nullptr);
+    if (got < 0 && got != PCAP_ERROR_BREAK) {
+      if (!live.open_failed) {
+        ReportHostMessage("interface %s: %s", live.interface.c_str(), pcap_geterr(live.pcap));
+        live.open_failed = true;
+      }
+      CloseCapture();  // the frames staged already are still handed on
+      break;
+    }
+    if (live.staged == before) break;
+  }
+  return live.staged;
 }
 
 int LiveOpen(const std::string& interface, SourceIdentity& identity, std::string& error) {
@@ -161,12 +310,15 @@ int LiveOpen(const std::string& interface, SourceIdentity& identity, std::string
                                   0,
                                   0};
   std::memcpy(identity.parameters, parameters, 14);
+  live.ring_bytes = RingBytes();
+  UseVirtualClockDrive();
   return 0;
 }
 
 void LiveClose() {
   CloseCapture();
   NoteLinkInterface("");
+  UseRealTimeClockDrive();
   live = LiveState{};
 }
 
@@ -176,10 +328,24 @@ void LiveApplyMode(int mode) {
   if (live.pcap != nullptr && (!want_open || live.promiscuous != want_promiscuous)) {
     CloseCapture();
   }
-  if (!want_open || live.pcap != nullptr) return;
+  live.staged = 0;
+  live.next = 0;
+  if (!want_open) {
+    live.anchored = false;
+    return;
+  }
+  if (live.pcap != nullptr) return;
   std::string error;
-  live.pcap = OpenCapture(live.interface, want_promiscuous, kKernelBuffer, error);
+  // A ring the kernel can't give is asked for again at half the size.
+  for (uint64_t ring = live.ring_bytes;; ring /= 2) {
+    live.pcap = OpenCapture(live.interface, want_promiscuous, ring, error);
+    if (live.pcap != nullptr || ring <= kRingSmallest / 8) break;
+  }
   live.promiscuous = want_promiscuous;
+  // Virtual time goes on from the moment the capture is open (what the
+  // kernel put in the ring while it opened falls into the first second).
+  Anchor(RealNanoseconds());
+  PublishDrops();
   if (live.pcap == nullptr && !live.open_failed) {
     ReportHostMessage("%s", error.c_str());
     live.open_failed = true;
@@ -187,47 +353,35 @@ void LiveApplyMode(int mode) {
 }
 
 int LivePeek(SourceFrame& frame, bool may_wait) {
-  if (live.ready) {
-    frame = live.frame;
-    return 1;
-  }
-  if (live.pcap == nullptr) {
-    if (may_wait)
-      DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
-    return 0;
-  }
-  if (std::chrono::steady_clock::now() - live.drops_read > std::chrono::milliseconds(100)) {
-    PublishDrops();
-  }
-  pcap_pkthdr* header = nullptr;
-  const u_char* data = nullptr;
-  int got = pcap_next_ex(live.pcap, &header, &data);
-  if (got == 0) {
+  if (live.next >= live.staged) {
+    // Between the frames of a batch only what is staged already: the ring is
+    // read again outside the batch.
     if (!may_wait) return 0;
-    // Nothing waiting: sleep on the socket, briefly, so that a stop or a new
-    // mode is seen soon.
-    pollfd fd{pcap_get_selectable_fd(live.pcap), POLLIN, 0};
-    if (fd.fd >= 0) poll(&fd, 1, 20);
-    return 0;
-  }
-  if (got < 0) {
-    if (!live.open_failed) {
-      ReportHostMessage("interface %s: %s", live.interface.c_str(), pcap_geterr(live.pcap));
-      live.open_failed = true;
+    if (live.pcap == nullptr || StageFromRing() == 0) {
+      FollowRealTime();
+      if (live.pcap == nullptr) {
+        DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+        return 0;
+      }
+      // Nothing handed over: sleep on the socket until the kernel hands over a
+      // block, or its timeout, so that a stop or a new mode is seen soon.
+      pollfd fd{pcap_get_selectable_fd(live.pcap), POLLIN, 0};
+      if (fd.fd >= 0) poll(&fd, 1, kBlockTimeoutMs);
+      return 0;
     }
-    CloseCapture();
-    return 0;
   }
-  live.frame.bytes = data;
-  live.frame.held = std::min(header->caplen, header->len);
-  live.frame.wire_length = header->len;
-  live.frame.receive_error = false;
-  live.ready = true;
-  frame = live.frame;
+  const StagedFrame& f = staged_frames[live.next];
+  AdvanceTo(f.stamp_ns);
+  frame.bytes = staged_bytes + f.offset;
+  frame.held = f.held;
+  frame.wire_length = f.wire_length;
+  frame.receive_error = false;
   return 1;
 }
 
-void LiveConsume() { live.ready = false; }
+void LiveConsume() { ++live.next; }
+
+uint64_t LiveFramesLost() { return drops.load(std::memory_order_acquire); }
 
 // Foreground: the kernel's counters of the interface, as 32-bit counters.
 void LiveReadStatistics(HostDriverStatistics& s) {
@@ -256,7 +410,7 @@ void LiveReadStatistics(HostDriverStatistics& s) {
 
 const FrameSourceOps kLiveSource = {
     "live:",  2,           LiveOpen,           LiveClose, LiveApplyMode,
-    LivePeek, LiveConsume, LiveReadStatistics, nullptr,
+    LivePeek, LiveConsume, LiveReadStatistics, nullptr,   LiveFramesLost,
 };
 
 int FindCaptureInterface(std::string& name, std::string& error) {

@@ -18,7 +18,7 @@ TEST(HostOptions, HostOptionsComeOffAndTheRestGoesToTheSystem) {
   std::string error;
   ASSERT_EQ(0, Parse({"/TT", "--keys", "F2 F1 eof", "-r", "x.pcap", "--speed", "lockstep",
                       "--vector", "0x7f", "/dd", "-z", "--display", "none", "--memory-limit", "64k",
-                      "--metrics", "9100"},
+                      "--metrics", "9100", "--capture-buffer", "2M"},
                      o, error))
       << error;
   EXPECT_EQ("file:x.pcap", o.driver);
@@ -28,6 +28,7 @@ TEST(HostOptions, HostOptionsComeOffAndTheRestGoesToTheSystem) {
   EXPECT_EQ(65536u, o.memory_limit);
   EXPECT_TRUE(o.has_metrics);
   EXPECT_EQ("9100", o.metrics);
+  EXPECT_EQ(2097152u, o.capture_buffer);
   EXPECT_EQ((std::vector<std::string>{"torma", "/TT", "/dd", "-z"}), o.system_args);
 }
 
@@ -49,6 +50,9 @@ TEST(HostOptions, BadValuesAreUsageErrors) {
       {"--driver", "eth0"},
       {"--memory-limit", "-5"},
       {"--memory-limit", "0"},  // not "no limit", which is the default
+      {"--capture-buffer", "0"},
+      {"--capture-buffer", "2048M"},  // more than libpcap can be asked for
+      {"--capture-buffer", "1G"},
       {"--keys", "F2 F1 eof"},  // only a capture file plays out
       {"--driver", "demo", "--keys", "eof"},
       {"-r"},
