@@ -10,7 +10,10 @@
 //
 // The writer never waits: it marks the record odd while it changes it and even
 // again after; a reader that saw the record odd or changed reads it again.
-// Every field is an atomic, so nothing is read half-written.
+// Every field is an atomic, so nothing is read half-written, and every access
+// to the record is sequentially consistent, so a reader that saw any change
+// also sees the mark before it. The receiver's counters are read as the
+// foreground reads them, whole and unordered.
 #include "platform/metrics/meter.h"
 
 #include <thread>
@@ -53,33 +56,29 @@ Record record;
 HostDriverStatistics driver_reading{};
 bool driver_readable = false;
 
-constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr auto kOrdered = std::memory_order_seq_cst;
+constexpr auto kWhole = std::memory_order_relaxed;  // the receiver's counters
 
-void BeginChange() {
-  record.version.store(record.version.load(kRelaxed) + 1, kRelaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-}
+void BeginChange() { record.version.store(record.version.load(kOrdered) + 1, kOrdered); }
 
-void EndChange() {
-  record.version.store(record.version.load(kRelaxed) + 1, std::memory_order_release);
-}
+void EndChange() { record.version.store(record.version.load(kOrdered) + 1, kOrdered); }
 
 void AddTo(std::atomic<uint64_t>& counter, uint64_t amount) {
-  counter.store(counter.load(kRelaxed) + amount, kRelaxed);
+  counter.store(counter.load(kOrdered) + amount, kOrdered);
 }
 
 // Takes a tally's growth into its base.
 void TakeIn(Tally& tally) {
-  const Counter32* live = tally.live.load(kRelaxed);
+  const Counter32* live = tally.live.load(kOrdered);
   if (live == nullptr) return;
-  uint32_t now = live->load(kRelaxed);
-  AddTo(tally.base, static_cast<uint32_t>(now - tally.taken.load(kRelaxed)));
-  tally.taken.store(now, kRelaxed);
+  uint32_t now = live->load(kWhole);
+  AddTo(tally.base, static_cast<uint32_t>(now - tally.taken.load(kOrdered)));
+  tally.taken.store(now, kOrdered);
 }
 
 void Attach(Tally& tally, const Counter32* live) {
-  tally.live.store(live, kRelaxed);
-  if (live != nullptr) tally.taken.store(live->load(kRelaxed), kRelaxed);
+  tally.live.store(live, kOrdered);
+  if (live != nullptr) tally.taken.store(live->load(kWhole), kOrdered);
 }
 
 // The driver's errors and lost frames since the last reading (analysis).
@@ -93,17 +92,17 @@ void TakeInDriverCounters() {
 }
 
 void StartMeasurement(MeterMode mode) {
-  record.mode.store(mode, kRelaxed);
-  record.running.store(true, kRelaxed);
-  record.seconds.store(0, kRelaxed);
-  record.second_frames.store(0, kRelaxed);
-  record.second_bytes.store(0, kRelaxed);
+  record.mode.store(mode, kOrdered);
+  record.running.store(true, kOrdered);
+  record.seconds.store(0, kOrdered);
+  record.second_frames.store(0, kOrdered);
+  record.second_bytes.store(0, kOrdered);
 }
 
 void StepSecond(uint32_t frames, uint32_t bytes) {
-  record.second_frames.store(frames, kRelaxed);
-  record.second_bytes.store(bytes, kRelaxed);
-  record.seconds.store(record.seconds.load(kRelaxed) + 1, kRelaxed);
+  record.second_frames.store(frames, kOrdered);
+  record.second_bytes.store(bytes, kOrdered);
+  record.seconds.store(record.seconds.load(kOrdered) + 1, kOrdered);
 }
 
 }  // namespace
@@ -135,7 +134,7 @@ void MeterAnalysisStart(const Counter32* frames, const Counter32* bytes, const C
   }
   for (int i = 0; i < kMeterSizeCount; ++i) Attach(record.tallies[kSizeTally + i], size + i);
   driver_readable = ReadHostDriverCounters(driver_reading) == 0;
-  record.stations.store(0, kRelaxed);
+  record.stations.store(0, kOrdered);
   StartMeasurement(kMeterAnalysis);
   EndChange();
 }
@@ -144,7 +143,7 @@ void MeterAnalysisSecond(uint32_t frames, uint32_t bytes, uint32_t stations) {
   BeginChange();
   for (Tally& tally : record.tallies) TakeIn(tally);
   TakeInDriverCounters();
-  record.stations.store(stations, kRelaxed);
+  record.stations.store(stations, kOrdered);
   StepSecond(frames, bytes);
   EndChange();
 }
@@ -153,17 +152,17 @@ void MeterMeasurementEnd() {
   BeginChange();
   for (Tally& tally : record.tallies) {
     TakeIn(tally);
-    tally.live.store(nullptr, kRelaxed);
+    tally.live.store(nullptr, kOrdered);
   }
   TakeInDriverCounters();
   driver_readable = false;
-  record.running.store(false, kRelaxed);
+  record.running.store(false, kOrdered);
   EndChange();
 }
 
 void ReadMeter(MeterReading& r) {
   for (;;) {
-    uint32_t before = record.version.load(std::memory_order_acquire);
+    uint32_t before = record.version.load(kOrdered);
     if ((before & 1) != 0) {
       std::this_thread::yield();
       continue;
@@ -171,25 +170,24 @@ void ReadMeter(MeterReading& r) {
     uint64_t values[kTallyCount];
     for (int i = 0; i < kTallyCount; ++i) {
       const Tally& tally = record.tallies[i];
-      values[i] = tally.base.load(kRelaxed);
-      if (const Counter32* live = tally.live.load(kRelaxed)) {
-        values[i] += static_cast<uint32_t>(live->load(kRelaxed) - tally.taken.load(kRelaxed));
+      values[i] = tally.base.load(kOrdered);
+      if (const Counter32* live = tally.live.load(kOrdered)) {
+        values[i] += static_cast<uint32_t>(live->load(kWhole) - tally.taken.load(kOrdered));
       }
     }
     r.frames = values[kFramesTally];
     r.bytes = values[kBytesTally];
     for (int i = 0; i < kMeterProtocolCount; ++i) r.protocol[i] = values[kProtocolTally + i];
     for (int i = 0; i < kMeterSizeCount; ++i) r.size[i] = values[kSizeTally + i];
-    r.errors = record.errors.load(kRelaxed);
-    r.lost = record.lost.load(kRelaxed);
-    r.second_frames = record.second_frames.load(kRelaxed);
-    r.second_bytes = record.second_bytes.load(kRelaxed);
-    r.stations = record.stations.load(kRelaxed);
-    r.seconds = record.seconds.load(kRelaxed);
-    r.mode = static_cast<MeterMode>(record.mode.load(kRelaxed));
-    r.running = record.running.load(kRelaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (record.version.load(kRelaxed) == before) return;
+    r.errors = record.errors.load(kOrdered);
+    r.lost = record.lost.load(kOrdered);
+    r.second_frames = record.second_frames.load(kOrdered);
+    r.second_bytes = record.second_bytes.load(kOrdered);
+    r.stations = record.stations.load(kOrdered);
+    r.seconds = record.seconds.load(kOrdered);
+    r.mode = static_cast<MeterMode>(record.mode.load(kOrdered));
+    r.running = record.running.load(kOrdered);
+    if (record.version.load(kOrdered) == before) return;
   }
 }
 
@@ -199,17 +197,17 @@ double MeterLinkBitsPerSecond() { return static_cast<double>(LinkBitsPerSecond()
 void ResetMeter() {
   BeginChange();
   for (Tally& tally : record.tallies) {
-    tally.base.store(0, kRelaxed);
-    tally.taken.store(0, kRelaxed);
-    tally.live.store(nullptr, kRelaxed);
+    tally.base.store(0, kOrdered);
+    tally.taken.store(0, kOrdered);
+    tally.live.store(nullptr, kOrdered);
   }
-  record.errors.store(0, kRelaxed);
-  record.lost.store(0, kRelaxed);
-  record.stations.store(0, kRelaxed);
-  record.mode.store(kMeterNoMode, kRelaxed);
-  record.running.store(false, kRelaxed);
+  record.errors.store(0, kOrdered);
+  record.lost.store(0, kOrdered);
+  record.stations.store(0, kOrdered);
+  record.mode.store(kMeterNoMode, kOrdered);
+  record.running.store(false, kOrdered);
   StartMeasurement(kMeterNoMode);
-  record.running.store(false, kRelaxed);
+  record.running.store(false, kOrdered);
   driver_readable = false;
   EndChange();
 }
