@@ -51,6 +51,7 @@ start() {  # start COLUMNS ROWS COLORTERM [DISPLAY_OPTION [SOURCE_OPTION]]
   sock="$work/tmux-$runs"
   tmux -S "$sock" -f /dev/null new-session -d -s t -x "$1" -y "$2" \
     "env -u DISPLAY -u WAYLAND_DISPLAY TORMA='$TORMA' COLORTERM='$3' \
+     ASAN_OPTIONS='${ASAN_OPTIONS:-}:handle_segv=0' \
      DISPLAY_OPTION='$option' SOURCE_OPTION='$source' sh '$work/run.sh' '$work'"
 }
 
@@ -231,6 +232,7 @@ kill -TERM "$(cat "$work/pid")"
 expect_clean_exit 3 "SIGTERM"
 
 # --- A fatal signal: the terminal is put back before the default action ---
+# (AddressSanitizer leaves SIGSEGV to the program's own handler: handle_segv=0)
 start 80 25 truecolor
 main_menu_texts
 kill -SEGV "$(cat "$work/pid")"
