@@ -33,6 +33,9 @@ const DisplayOps* CurrentDisplay();
 // second, only when the surface changed; called from the keyboard poll and
 // delays. Does nothing on any thread but the one that opened the display.
 void ServiceDisplay();
+// The window's first scale, a whole factor of 640 x 480; 0 (the default) for
+// the largest that fits the screen's usable area.
+void SetWindowScale(int scale);
 // True when an X11 or Wayland display is named and SDL's video starts on it.
 bool WindowSystemReachable();
 // The SDL backend's probe behind WindowSystemReachable.

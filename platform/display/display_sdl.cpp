@@ -1,6 +1,9 @@
 // The SDL2 window: the framebuffer through the palette into a streaming
-// texture, scaled by a whole factor (2 unless TORMA_SCALE says otherwise),
-// and the keyboard turned into the bytes a PC keyboard gives the system.
+// texture (while graphics are off, the text mode screen), scaled by the
+// largest whole factor that fits the window and centred in it, black around;
+// and the keyboard turned into the bytes a PC keyboard gives the system. The
+// window first opens at the largest factor that fits the screen's usable area,
+// or at the one the host options ask for, and can be resized.
 //
 // Settings for tests: TORMA_KEY_LOG=path appends every key the window hands
 // on, one line each ("00 3b", "0d", "break"); TORMA_WINDOW_SHOT=path writes
@@ -8,6 +11,7 @@
 #include <SDL.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,28 +20,29 @@
 #include "platform/display/display.h"
 #include "platform/dos/host_keys.h"
 #include "platform/video/surface.h"
+#include "platform/video/text_screen.h"
 
 namespace {
 
 constexpr const char* kWindowTitle = "ＴＯＲＭＡ for DOS/V";
-constexpr int kDefaultScale = 2;
 constexpr int kMaxScale = 8;
+// The text mode's colours: the VGA's defaults for attribute 07h.
+constexpr uint32_t kTextBackground = 0xFF000000u;
+constexpr uint32_t kTextForeground = 0xFFAAAAAAu;
 
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
-int g_scale = kDefaultScale;
+int g_requested_scale = 0;  // 0: the largest that fits the screen
 FILE* g_key_log = nullptr;
 const char* g_shot_path = nullptr;
 std::vector<uint8_t> g_shot_pixels;
 
-int ScaleSetting() {
-  const char* text = std::getenv("TORMA_SCALE");
-  if (text == nullptr || text[0] == '\0') return kDefaultScale;
-  char* end = nullptr;
-  long scale = std::strtol(text, &end, 10);
-  if (*end != '\0' || scale < 1 || scale > kMaxScale) return kDefaultScale;
-  return static_cast<int>(scale);
+// The largest whole factor at which the picture fits width x height (at
+// least 1).
+int FittingScale(int width, int height) {
+  int scale = std::min(width / kScreenWidth, height / kScreenHeight);
+  return std::clamp(scale, 1, kMaxScale);
 }
 
 void LogKey(const char* text) {
@@ -190,23 +195,35 @@ void CloseSdl() {
 void PresentSdl() {
   if (g_texture == nullptr) return;
   uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) {
-    uint8_t rgb[3];
-    IndexColour(i, rgb);
-    colours[i] = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+  const uint8_t* source;
+  if (GraphicsActive()) {
+    for (int i = 0; i < 16; ++i) {
+      uint8_t rgb[3];
+      IndexColour(i, rgb);
+      colours[i] = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+    }
+    source = Framebuffer();
+  } else {
+    for (uint32_t& colour : colours) colour = kTextForeground;
+    colours[0] = kTextBackground;
+    source = TextScreenPixels();
   }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(g_texture, nullptr, &pixels, &pitch) != 0) return;
-  const uint8_t* source = Framebuffer();
   for (int y = 0; y < kScreenHeight; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
     const uint8_t* indices = source + y * kScreenWidth;
     for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[indices[x] & 15];
   }
   SDL_UnlockTexture(g_texture);
+  int width = kScreenWidth, height = kScreenHeight;
+  SDL_GetRendererOutputSize(g_renderer, &width, &height);
+  int scale = FittingScale(width, height);
+  SDL_Rect place = {(width - kScreenWidth * scale) / 2, (height - kScreenHeight * scale) / 2,
+                    kScreenWidth * scale, kScreenHeight * scale};
   SDL_RenderClear(g_renderer);
-  SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+  SDL_RenderCopy(g_renderer, g_texture, nullptr, &place);
   if (g_shot_path != nullptr) WriteWindowShot(g_shot_path);
   SDL_RenderPresent(g_renderer);
 }
@@ -263,10 +280,18 @@ int OpenSdl(std::string& error) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return -1;
   }
-  g_scale = ScaleSetting();
-  g_window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kScreenWidth * g_scale, kScreenHeight * g_scale, SDL_WINDOW_SHOWN);
+  // The first size: the largest whole factor that fits the usable area of
+  // the screen (without panels and docks), centred there.
+  SDL_Rect usable = {0, 0, kScreenWidth, kScreenHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0)
+    usable = {0, 0, kScreenWidth, kScreenHeight};
+  int scale = g_requested_scale > 0 ? g_requested_scale : FittingScale(usable.w, usable.h);
+  int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  g_window = SDL_CreateWindow(kWindowTitle, usable.x + std::max(0, (usable.w - width) / 2),
+                              usable.y + std::max(0, (usable.h - height) / 2), width, height,
+                              SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (g_window != nullptr) {
+    SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
     g_renderer = SDL_CreateRenderer(g_window, -1, 0);
     if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -293,6 +318,8 @@ int OpenSdl(std::string& error) {
 }  // namespace
 
 const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, nullptr};
+
+void SetWindowScale(int scale) { g_requested_scale = std::clamp(scale, 0, kMaxScale); }
 
 bool SdlVideoStarts() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

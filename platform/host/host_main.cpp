@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     return 255;
   }
 
+  SetWindowScale(options.scale);
   std::string display = options.display;
   if (display.empty()) display = WindowSystemReachable() ? "sdl" : "terminal";
   if (OpenDisplay(display, error) != 0) {

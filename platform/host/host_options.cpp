@@ -170,6 +170,13 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
         return -1;
       }
       options.display = v;
+    } else if (arg == "--scale") {
+      if (!value(v)) return -1;
+      if (v.size() != 1 || v[0] < '1' || v[0] > '4') {
+        error = "bad --scale value '" + v + "' (1 to 4)";
+        return -1;
+      }
+      options.scale = v[0] - '0';
     } else if (arg == "--keys") {
       if (!value(v)) return -1;
       std::vector<ScriptItem> items;
@@ -276,6 +283,8 @@ void PrintUsage(FILE* out) {
       "  --speed N|lockstep          replay pace (default 1)\n"
       "  --vector 0xNN               interrupt of the packet driver (default 0x60)\n"
       "  --display sdl|terminal|none window, terminal or headless\n"
+      "  --scale N                   the window's first size, 640 x 480 times 1-4\n"
+      "                              (default: the largest that fits the screen)\n"
       "  --keys SCRIPT               F1..F8 Up Down Left Right PgUp PgDn Enter Esc 'text'\n"
       "                              wait:N eof shot:FILE.png text:FILE break\n"
       "  --clock YYYY-MM-DDThh:mm:ss date and time at start\n"

@@ -13,6 +13,7 @@ struct HostOptions {
   bool lockstep = false;
   int vector = 0x60;
   std::string display = "";  // "" = sdl if reachable, else terminal
+  int scale = 0;             // --scale: the window's first scale; 0 = the largest that fits
   std::string keys;          // key script text
   bool has_keys = false;
   bool has_clock = false;

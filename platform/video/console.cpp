@@ -1,6 +1,6 @@
-// The DOS/V console: standard output before graphics, 80 x 25 text cells of
-// 8 x 19 pixels over the graphics afterwards, with the character grid that
-// mirrors what the cells show.
+// The DOS/V console: standard output and the text mode screen before
+// graphics, 80 x 25 text cells of 8 x 19 pixels over the graphics afterwards,
+// with the character grid that mirrors what the cells show.
 #include "platform/video/console.h"
 
 #include <langinfo.h>
@@ -17,6 +17,11 @@
 #include "platform/video/screen_font.h"
 #include "platform/video/sjis.h"
 #include "platform/video/small_font.h"
+#include "platform/video/text_screen.h"
+
+// Text written before graphics lands where it would over graphics.
+static_assert(kTextModeColumns == kTextColumns && kTextModeRows == kTextRows &&
+              kTextModeCellWidth == kCellWidth && kTextModeCellHeight == kCellHeight);
 
 namespace {
 
@@ -170,7 +175,9 @@ void ConsoleGotoXY(int column, int row) {
 
 void ConsoleWrite(const char* text, size_t length) {
   if (!GraphicsActive()) {
+    // The text mode screen shows it too, where a window shows the screen.
     WriteToStandardOutput(text, length);
+    WriteTextScreen(text, length);
     return;
   }
   bool painted = false;

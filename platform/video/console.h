@@ -11,7 +11,8 @@ constexpr int kCellHeight = 19;
 // Places the cursor at a column and row of the text grid, counted from 1.
 void ConsoleGotoXY(int column, int row);
 // Writes Shift-JIS text at the cursor. Before graphics start it goes to
-// standard output (as UTF-8 when the locale's character set is UTF-8). Over
+// standard output (as UTF-8 when the locale's character set is UTF-8) and to
+// the text mode screen (text_screen.h). Over
 // graphics each character paints its cells whole: index 0 over the 8 x 19
 // cell, the 16-pixel glyph in index 7 in the cell's top 16 rows; a double-byte
 // character takes two cells. Line feed goes to column 1 of the next row,

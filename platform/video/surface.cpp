@@ -7,6 +7,7 @@
 
 #include "platform/video/console.h"
 #include "platform/video/framebuffer.h"
+#include "platform/video/text_screen.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ const char* GraphErrorText(int code) {
 }
 
 void CloseGraphicsMode() {
+  ClearTextScreen();  // the text mode comes back empty
   SetGraphicsActive(false);
   MarkSurfaceChanged();
 }
@@ -134,6 +136,7 @@ void DrawRect(int left, int top, int right, int bottom, int colour) {
 
 void ResetSurface() {
   ResetFramebuffer();
+  ClearTextScreen();
   std::memset(start_errors, 0, sizeof start_errors);
   MarkSurfaceChanged();
 }

@@ -30,7 +30,7 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
-unset WAYLAND_DISPLAY TORMA_SCALE TORMA_WINDOW_SHOT TORMA_KEY_LOG TORMA_SPEAKER_LOG
+unset WAYLAND_DISPLAY TORMA_WINDOW_SHOT TORMA_KEY_LOG TORMA_SPEAKER_LOG
 # SDL's video leaves a few allocations of its D-Bus and renderer libraries
 # behind at exit; the leak check of a sanitizer build is for the program's
 # own memory, which the headless tests cover.

@@ -6,7 +6,7 @@ check() { if [ "$1" != "$2" ]; then echo "FAIL: $3: got '$1', want '$2'"; fail=1
 
 for args in "--frobnicate" "--vector 60" "--vector 0x1f" "--clock 2026-02-30T00:00:00" \
             "--keys F9" "--display x11" "--speed 0" "--driver eth0" "--memory-limit 0" \
-            "--keys eof"; do
+            "--keys eof" "--scale 0" "--scale 5" "--scale 2x"; do
   # shellcheck disable=SC2086
   out=$("$TORMA" $args --display none 2>&1 >/dev/null)
   code=$?
