@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The metrics endpoint from outside, against the real program.
 
-Usage: metrics_checks.py CHECK   (CHECK: bad-input, scrape, flood, prometheus)
+Usage: metrics_checks.py CHECK   (CHECK: bad-input, scrape, modes, flood, prometheus)
 
 Every wait is for a condition, with a generous timeout, never for a time:
 the machine may be loaded or the program built with sanitizers. Ports are
@@ -259,6 +259,40 @@ def check_scrape(scratch):
     check(end(p), 3, 'exit code after the break')
 
 
+# --- counters over measurements of both modes ----------------------------------
+
+def check_modes(scratch):
+    """An analysis measurement of the first seconds of a capture, then a
+    monitor measurement of the rest, in lockstep: the run's counters hold
+    every frame and byte of the capture, the protocol and size classes those
+    of the analysis."""
+    capture = os.path.join(scratch, 'modes.pcap')
+    m = make_capture(capture, 6000, 50, 1000)
+    _, held = read_capture(capture)
+    wire_bytes = sum(min(wire, 65535) for _, _, wire in held)
+    p, port = start_torma(['-r', capture, '--speed', 'lockstep'], scratch,
+                          'F2 F1 wait:2 F1 F8 F1 F1 eof F1 wait:100000 F8 F8')
+
+    def ended():
+        r = http_get(port)
+        if r is None or r[0] != 200:
+            return None
+        s = parse_metrics(r[2].decode())
+        done = value(s, 'torma_measurement_running', mode='monitor') == 0 and \
+            value(s, 'torma_measurement_seconds') > 0 and \
+            value(s, 'torma_frames_total') >= m.total
+        return s if done else None
+    series = wait_for(ended, 'the monitor measurement of the rest to end')
+    check(value(series, 'torma_frames_total'), float(m.total), 'frames of both measurements')
+    check(value(series, 'torma_bytes_total'), float(wire_bytes), 'bytes of both measurements')
+    analysed = sum(value(series, 'torma_protocol_frames_total', protocol=n) for n in PROTOCOLS)
+    sized = sum(value(series, 'torma_size_frames_total', size=n) for n in SIZES)
+    check(sized, analysed, 'size classes against protocol classes')
+    if not 0 < analysed < m.total:
+        fail('the analysis measurement counted %s of %s frames' % (analysed, m.total))
+    check(end(p), 3, 'exit code after the break')
+
+
 # --- a flood while a replay runs ---------------------------------------------
 
 def flood(port, stop, answered):
@@ -454,7 +488,8 @@ def check_prometheus(scratch):
 def main():
     scratch = tempfile.mkdtemp(prefix='torma-metrics-')
     try:
-        {'bad-input': check_bad_input, 'scrape': check_scrape, 'flood': check_flood,
+        {'bad-input': check_bad_input, 'scrape': check_scrape, 'modes': check_modes,
+         'flood': check_flood,
          'prometheus': check_prometheus}[sys.argv[1]](scratch)
     finally:
         for p in children:
