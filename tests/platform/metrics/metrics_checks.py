@@ -16,6 +16,7 @@ import re
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -317,8 +318,19 @@ def flood(port, stop, answered):
         except OSError:
             pass
 
+    def reset():
+        # Asks and goes away at once with a reset, while the answer is written.
+        try:
+            s = socket.create_connection(('127.0.0.1', port), timeout=5)
+            s.sendall(b'GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n')
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+            s.close()
+        except OSError:
+            pass
+
     kinds = [
         scrape,
+        reset,
         lambda: raw(b'GET /metrics HTTP/1.1\r\nHost: x\r\nX-Big: ' + big.encode() + b'\r\n\r\n'),
         lambda: raw(b'GET /' + big.encode() + b' HTTP/1.1\r\nHost: x\r\n\r\n'),
         lambda: raw(b'POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n' +
