@@ -159,7 +159,15 @@ int ReadLibpcapRecord(CaptureRecord& record, std::string& error) {
     // Opened with nanosecond precision: tv_usec holds nanoseconds. A pcap
     // record's seconds are unsigned 32-bit, which libpcap reads as signed.
     int64_t seconds = static_cast<int64_t>(header->ts.tv_sec);
-    if (seconds < 0) seconds += int64_t{1} << 32;
+    if (seconds < 0 && seconds >= -(int64_t{1} << 31)) seconds += int64_t{1} << 32;
+    // pcapng stamps are 64-bit, scaled by the interface's resolution and
+    // moved by its offset: the file source takes the same range of seconds
+    // as a pcap record has (1970 to 2106), a stamp outside it is damage.
+    if (seconds < 0 || seconds > int64_t{0xFFFFFFFF}) {
+      error = "time stamp out of range (" + std::to_string(static_cast<long long>(seconds)) +
+              " s since 1970)";
+      return -1;
+    }
     record.seconds = seconds;
     record.subsecond_ns = static_cast<int64_t>(header->ts.tv_usec);
     return 1;

@@ -14,7 +14,7 @@ struct CaptureRecord {
   const uint8_t* bytes = nullptr;  // valid until the next read or close
   uint32_t caplen = 0;             // bytes kept (at most the file's snapshot length)
   uint32_t len = 0;                // length on the wire
-  int64_t seconds = 0;             // the record's seconds, unsigned 32-bit in the file
+  int64_t seconds = 0;             // the record's seconds, 0 to 2^32 - 1 (pcapng: else damaged)
   int64_t subsecond_ns = 0;        // its fraction, in nanoseconds, as the file says it
 };
 

@@ -43,6 +43,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int64_t kSecond = 1000000000;
+// A jump forward between two frames longer than this is damage, not a
+// pause of the segment: a lockstep replay would step through every second
+// of it, a paced one wait for it.
+constexpr int64_t kLongestGap = 30 * 24 * 3600 * kSecond;
 
 struct FileState {
   std::string path;
@@ -92,11 +96,21 @@ int ReadRecord(std::string& error) {
   CaptureRecord record;
   int got = ReadCaptureRecord(record, error);
   if (got != 1) return got;
+  int64_t stamp_ns = StampOf(record);
+  if (file.frames_read > 0 && stamp_ns - file.stamp_ns > kLongestGap) {
+    char text[120];
+    std::snprintf(text, sizeof text,
+                  "frame %llu is stamped %lld s after the frame before it, more than 30 days",
+                  static_cast<unsigned long long>(file.frames_read + 1),
+                  static_cast<long long>((stamp_ns - file.stamp_ns) / kSecond));
+    error = text;
+    return -1;
+  }
   file.frame.bytes = record.bytes;
   file.frame.held = std::min(record.caplen, record.len);
   file.frame.wire_length = record.len;
   file.frame.receive_error = false;
-  file.stamp_ns = StampOf(record);
+  file.stamp_ns = stamp_ns;
   ++file.frames_read;
   return 1;
 }
