@@ -111,15 +111,30 @@ bool ParseSpeed(const std::string& text, HostOptions& options) {
   return true;
 }
 
+// A reason as one printable line: the control characters of an argument
+// quoted it could carry (a line feed, a terminal's escape sequence) are
+// written as \xNN.
+std::string PrintableLine(const std::string& text) {
+  std::string line;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      char quoted[5];
+      std::snprintf(quoted, sizeof quoted, "\\x%02X", c);
+      line += quoted;
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return line;
+}
+
 bool ValidSource(const std::string& text) {
   if (text == "none" || text == "demo" || text == "test") return true;
   if (text.rfind("file:", 0) == 0) return text.size() > 5;
   if (text.rfind("live:", 0) == 0) return text.size() > 5;
   return false;
 }
-}  // namespace
-
-int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+int ParseArguments(int argc, char** argv, HostOptions& options, std::string& error) {
   options = HostOptions{};
   bool waits_for_end = false;  // the key script has an eof
   options.system_args.push_back(argc > 0 ? argv[0] : "torma");
@@ -259,6 +274,13 @@ int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& e
     return -1;
   }
   return 0;
+}
+}  // namespace
+
+int ParseHostOptions(int argc, char** argv, HostOptions& options, std::string& error) {
+  int parsed = ParseArguments(argc, argv, options, error);
+  if (parsed != 0) error = PrintableLine(error);
+  return parsed;
 }
 
 // The keys of each screen, the last block of the usage.

@@ -111,6 +111,16 @@ TEST(HostOptions, ValuesAtTheEdgesAreTaken) {
   }
 }
 
+// A reason is one line of printable text, whatever the argument held.
+TEST(HostOptions, ReasonsQuoteControlCharacters) {
+  HostOptions o;
+  std::string error;
+  ASSERT_EQ(-1, Parse({"--\n\x1b[2J"}, o, error));
+  EXPECT_EQ("unknown option --\\x0A\\x1B[2J", error);
+  ASSERT_EQ(-1, Parse({"--keys", "F1 'a\tb"}, o, error));
+  EXPECT_EQ(error.find('\t'), std::string::npos) << error;
+}
+
 TEST(HostOptions, ClockIsLocalTime) {
   HostOptions o;
   std::string error;
