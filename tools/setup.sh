@@ -14,7 +14,8 @@ fi
 
 packages=(g++ cmake make pkg-config libpcap-dev libsdl2-dev libpng-dev unifont
           googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool libx11-dev
-          tmux iproute2 time python3 dpkg-dev file groff-base libmicrohttpd-dev prometheus)
+          tmux iproute2 time python3 dpkg-dev file groff-base libmicrohttpd-dev prometheus
+          clang-14 libfuzzer-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
