@@ -1,5 +1,7 @@
 // Host entry point: takes the host options, sets up the machine (display,
 // packet driver, keyboard script, clock) and runs the system.
+#include <unistd.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -24,8 +26,14 @@ namespace {
 void OnBreakSignal(int) { RaiseBreak(); }
 
 constexpr const char* kVersionText = "torma 0.54 (host machine for Linux)\n";
-constexpr const char* kCaptureHint =
-    "to capture without root: sudo setcap cap_net_raw,cap_net_admin+ep build/torma";
+// The one line that tells how to capture without root, naming this program.
+void ReportCaptureHint() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  path[n > 0 ? n : 0] = '\0';
+  ReportHostMessage("to capture without root: sudo setcap cap_net_raw,cap_net_admin+ep %s",
+                    n > 0 ? path : "build/torma");
+}
 
 // --link-speed auto: the live interface's speed, else 10 Mbit/s with a word.
 void ResolveLinkSpeed() {
@@ -107,7 +115,7 @@ int main(int argc, char** argv) {
   SetLinkBitsPerSecond(options.link_bits);
   if (InstallHostDriver(options.driver, options.vector, error) != 0 && !error.empty()) {
     ReportHostMessage("%s", error.c_str());
-    if (error.find("permission") != std::string::npos) ReportHostMessage("%s", kCaptureHint);
+    if (error.find("permission") != std::string::npos) ReportCaptureHint();
   }
   if (options.link_auto) ResolveLinkSpeed();
   SetMetricsSource(MetricsSourceLabel(HostDriverSource()));
