@@ -204,9 +204,10 @@ void ResetMeter() {
   record.errors.store(0, kOrdered);
   record.lost.store(0, kOrdered);
   record.stations.store(0, kOrdered);
+  record.seconds.store(0, kOrdered);
+  record.second_frames.store(0, kOrdered);
+  record.second_bytes.store(0, kOrdered);
   record.mode.store(kMeterNoMode, kOrdered);
-  record.running.store(false, kOrdered);
-  StartMeasurement(kMeterNoMode);
   record.running.store(false, kOrdered);
   driver_readable = false;
   EndChange();
