@@ -292,6 +292,20 @@ int OpenSdl(std::string& error) {
                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (g_window != nullptr) {
     SDL_SetWindowMinimumSize(g_window, kScreenWidth, kScreenHeight);
+    // Where the window manager has already told its frame, the frame has to
+    // fit as well (a smaller factor then), and is centred with the window.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (g_requested_scale == 0 &&
+        SDL_GetWindowBordersSize(g_window, &top, &left, &bottom, &right) == 0 &&
+        top + left + bottom + right > 0) {
+      int room_width = usable.w - left - right, room_height = usable.h - top - bottom;
+      scale = std::min(scale, FittingScale(room_width, room_height));
+      width = kScreenWidth * scale;
+      height = kScreenHeight * scale;
+      SDL_SetWindowSize(g_window, width, height);
+      SDL_SetWindowPosition(g_window, usable.x + left + std::max(0, (room_width - width) / 2),
+                            usable.y + top + std::max(0, (room_height - height) / 2));
+    }
     g_renderer = SDL_CreateRenderer(g_window, -1, 0);
     if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   }
