@@ -28,7 +28,9 @@ uint64_t KeyPollCount();
 void WakeForeground();
 // A host device waits for the foreground to go round its loop (the lockstep
 // replay after a whole second): the poll doesn't idle until the poll count has
-// reached `target`; WaitForKeyPolls returns true once it has, false after
-// `timeout_ms` if it hasn't.
+// reached `target`.
 void AwaitKeyPolls(uint64_t target);
-bool WaitForKeyPolls(uint64_t target, unsigned timeout_ms);
+// A host device played from the poll (the lockstep replay): called by every
+// poll that finds no key and offers none, before it idles. nullptr: none (the
+// default).
+void SetPollDrive(void (*drive)());

@@ -30,10 +30,9 @@ std::atomic<uint64_t> foreground_events{0};
 std::atomic<bool> foreground_idle{false};
 uint64_t events_seen = 0;  // foreground
 
-// A host device waiting for polls.
+// A host device waiting for polls, and one played from them.
 std::atomic<uint64_t> poll_target{0};
-std::mutex polls_mutex;
-std::condition_variable polls_reached;
+std::atomic<void (*)()> poll_drive{nullptr};
 
 bool PollsAwaited() { return poll_count.load() < poll_target.load(); }
 
@@ -94,11 +93,7 @@ void AwaitKeyPolls(uint64_t target) {
   WakeForeground();
 }
 
-bool WaitForKeyPolls(uint64_t target, unsigned timeout_ms) {
-  std::unique_lock<std::mutex> lock(polls_mutex);
-  return polls_reached.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                [target] { return poll_count.load() >= target; });
-}
+void SetPollDrive(void (*drive)()) { poll_drive.store(drive); }
 bool BreakPending() { return break_pending.load(); }
 
 void SetKeyFeeder(KeyFeeder feeder) { key_feeder = feeder; }
@@ -115,10 +110,7 @@ void ResetKeyboard() {
 int KeyWaiting() {
   ServiceForeground();
   if (break_pending.load()) RunBreak();
-  if (poll_count.fetch_add(1) + 1 == poll_target.load()) {
-    std::lock_guard<std::mutex> lock(polls_mutex);
-    polls_reached.notify_all();
-  }
+  poll_count.fetch_add(1);
 
   if (!QueueEmpty()) {
     empty_polls = 0;
@@ -137,6 +129,9 @@ int KeyWaiting() {
       return 0;  // the next poll offers a key: no idling before it
     }
   }
+  // Nothing to do: the foreground would wait for the next interrupt, so a
+  // device played from here goes on at once.
+  if (void (*drive)() = poll_drive.load()) drive();
   IdleUntilEvent();
   return 0;
 }

@@ -71,6 +71,12 @@ bool DriverSleepUntil(std::chrono::steady_clock::time_point deadline);
 bool DriverWaitUntil(std::chrono::steady_clock::time_point deadline, bool may_wait);
 bool DriverStopping();
 int DriverReceiveMode();
+// Called by open: the source is played from the foreground's keyboard poll
+// instead of the driver's thread (a lockstep replay, which advances only as
+// the foreground goes round its loop). peek is then always asked without
+// `may_wait`, and the frames and ticks are delivered at interrupt level on
+// the foreground, inside the poll, as if they had come during it.
+void PlayFromForegroundPoll();
 
 // Opens the first capturable non-loopback Ethernet interface for the live
 // source; "" in `name` when there is none (`error` says why, if anything failed).

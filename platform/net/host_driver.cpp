@@ -10,8 +10,9 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/net/capture_options.h"
+#include "platform/dos/host_keys.h"
 #include "platform/dos/wall_clock.h"
+#include "platform/net/capture_options.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/test_driver.h"
 #include "platform/pc/interrupt_gate.h"
@@ -53,6 +54,8 @@ std::atomic<int> mode_in_effect{-1};    // applied_mode, published for the foreg
 std::thread driver_thread;
 bool resident = false;
 bool test_driver_resident = false;
+bool play_from_poll = false;  // the source is played by PlayAtPoll, not the thread
+bool poll_play_ended = false;
 int resident_vector = -1;
 std::string resident_source;  // the source as it was opened
 
@@ -80,6 +83,7 @@ PlayRun play_run;
 uint8_t image_bytes[12] = {0xEB, 0x10, 0x90, 'P', 'K', 'T', ' ', 'D', 'R', 'V', 'R', 0};
 
 void AnswerCall(Regs& regs);
+void ApplyMode(const FrameSourceOps* source, int mode);
 HandlerImage image = {image_bytes, sizeof image_bytes, AnswerCall};
 
 void Fail(Regs& regs, uint8_t code) {
@@ -143,6 +147,11 @@ void SetReceiveMode(Regs& regs) {
   if (regs.cx > 6) return Fail(regs, kBadMode);
   receive_mode.store(regs.cx, std::memory_order_release);
   NotifyChange();
+  if (play_from_poll) {
+    // No thread to tell: the source takes the mode now, as a driver's
+    // thread would at once (a replay that stops sets the DOS clock).
+    if (regs.cx != applied_mode) ApplyMode(state.source, regs.cx);
+  }
   Succeed(regs);
 }
 
@@ -334,6 +343,57 @@ void EndPlayRun() {
   }
 }
 
+// Gives the source a new receive mode (the driver's thread, or the foreground
+// for a source played from its poll).
+void ApplyMode(const FrameSourceOps* source, int mode) {
+  int before = applied_mode;
+  applied_mode = mode;
+  source->apply_mode(mode);
+  if (before == 6) EndPlayRun();
+  if (mode == 6) BeginPlayRun();
+  mode_in_effect.store(mode, std::memory_order_release);
+}
+
+// Hands on `frame` (ready) and the frames ready after it, as one interrupt
+// the caller has entered: a batch, as a driver drains its ring, while the
+// next frame is ready at once and the foreground doesn't want interrupts off.
+// The mode is read inside: after set_rcv_mode has returned, no frame of the
+// old mode follows.
+void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
+  for (int in_batch = 1;; ++in_batch) {
+    int now_mode = receive_mode.load(std::memory_order_acquire);
+    if (now_mode < source->play_mode) break;  // the frame stays the current one
+    ReceiveFrame(frame, now_mode);
+    source->consume();
+    if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
+        stopping.load(std::memory_order_relaxed)) {
+      break;
+    }
+    int got = source->peek(frame, false);
+    if (got < 0) ended = true;
+    if (got != 1) break;
+  }
+}
+
+// The foreground's keyboard poll, for a source played from there: applies a
+// changed mode and plays what is ready, until the source has to wait for the
+// foreground (or ends). Nothing when the foreground holds interrupts off.
+void PlayAtPoll() {
+  const FrameSourceOps* source = state.source;
+  for (;;) {
+    int mode = receive_mode.load(std::memory_order_acquire);
+    if (mode != applied_mode) ApplyMode(source, mode);
+    if (poll_play_ended || mode < source->play_mode || InterruptsDisabledHere()) return;
+    SourceFrame frame;
+    int got = source->peek(frame, false);
+    if (got < 0) poll_play_ended = true;
+    if (got != 1) return;
+    if (!TryEnterInterruptLevel()) return;
+    PlayBatch(source, frame, poll_play_ended);
+    LeaveInterruptLevel();
+  }
+}
+
 void RunDriver() {
   const FrameSourceOps* source = state.source;
   bool ended = false;
@@ -341,12 +401,7 @@ void RunDriver() {
     uint32_t seen = change_count.load(std::memory_order_acquire);
     int mode = receive_mode.load(std::memory_order_acquire);
     if (mode != applied_mode) {
-      int before = applied_mode;
-      applied_mode = mode;
-      source->apply_mode(mode);
-      if (before == 6) EndPlayRun();
-      if (mode == 6) BeginPlayRun();
-      mode_in_effect.store(mode, std::memory_order_release);
+      ApplyMode(source, mode);
       continue;
     }
     if (ended || mode < source->play_mode) {
@@ -361,23 +416,7 @@ void RunDriver() {
       continue;
     }
     if (!EnterForFrame()) break;
-    // A batch of frames in one interrupt, as a driver drains its ring: while
-    // the next frame is ready at once and the foreground doesn't want
-    // interrupts off. The mode is read inside: after set_rcv_mode has
-    // returned, no frame of the old mode follows.
-    for (int in_batch = 1;; ++in_batch) {
-      int now_mode = receive_mode.load(std::memory_order_acquire);
-      if (now_mode < source->play_mode) break;  // the frame stays the current one
-      ReceiveFrame(frame, now_mode);
-      source->consume();
-      if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
-          stopping.load(std::memory_order_relaxed)) {
-        break;
-      }
-      got = source->peek(frame, false);
-      if (got < 0) ended = true;
-      if (got != 1) break;
-    }
+    PlayBatch(source, frame, ended);
     LeaveInterruptLevel();
   }
 }
@@ -410,6 +449,8 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
   state = DriverState{};
   state.source = source;
   play_run = PlayRun{};
+  play_from_poll = false;
+  poll_play_ended = false;
   if (source->open(arg, state.identity, error) != 0) {
     state = DriverState{};
     return -1;
@@ -419,7 +460,12 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
   stopping.store(false, std::memory_order_release);
   applied_mode = -1;
   mode_in_effect.store(-1, std::memory_order_release);
-  driver_thread = std::thread(RunDriver);
+  if (play_from_poll) {
+    ApplyMode(source, 0);
+    SetPollDrive(PlayAtPoll);
+  } else {
+    driver_thread = std::thread(RunDriver);
+  }
   SetVector(static_cast<uint8_t>(vector), &image);
   resident_vector = vector;
   resident = true;
@@ -466,6 +512,8 @@ void RemoveHostDriver() {
   stopping.store(true, std::memory_order_release);
   NotifyChange();
   if (driver_thread.joinable()) driver_thread.join();
+  if (play_from_poll) SetPollDrive(nullptr);
+  play_from_poll = false;
   if (GetVector(static_cast<uint8_t>(resident_vector)) == &image) {
     SetVector(static_cast<uint8_t>(resident_vector), nullptr);
   }
@@ -539,6 +587,8 @@ bool DriverWaitUntil(std::chrono::steady_clock::time_point deadline, bool may_wa
   if (!may_wait) return false;
   return DriverSleepUntil(deadline);
 }
+
+void PlayFromForegroundPoll() { play_from_poll = true; }
 
 bool DriverStopping() { return stopping.load(std::memory_order_acquire); }
 

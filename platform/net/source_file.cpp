@@ -15,11 +15,10 @@
 // (which start when register B enables it, and virtual time stands still
 // until the first frame is played) are the capture's seconds; a frame stamped
 // exactly on a whole second comes after the tick that completes the second
-// before it. Whenever a whole second of periodic interrupts has been
-// delivered, the source waits until the foreground has polled the keyboard
-// twice more: a measurement loop polls once a pass and works a pending second
-// in the same pass, so after two polls the step of that second is done,
-// whichever point of its pass the foreground was at when the tick came.
+// before it. The replay is played from the foreground's keyboard poll, and
+// whenever a whole second of periodic interrupts has been delivered it waits
+// until the foreground has polled twice more (the step of that second is done
+// then), so no thread waits for another.
 // The DOS clock stands at the capture's time. After the last frame the wire
 // falls silent and time runs on to the end of that frame's second, whose step
 // the foreground works as any other; then time stops: no more ticks, so no
@@ -149,10 +148,12 @@ void EndOfFile(bool second_completed) {
   WakeForeground();  // a key script may wait for it
 }
 
-// Lockstep: waits for the foreground's step after a delivered second. False
-// when the driver must stop or the mode changed first, or when it would have
-// to wait and may not.
-bool AwaitForegroundStep(bool may_wait) {
+// Lockstep: after a delivered second, the foreground's step of it. The source
+// is played from the foreground's poll: a measurement loop polls once a pass
+// and works a pending second in the same pass, so after two more polls the
+// step of that second is done, whichever point of its pass the foreground was
+// at when the tick came. False until then.
+bool AwaitForegroundStep() {
   uint64_t seconds = PeriodicSecondsDelivered();
   if (seconds != file.seconds_seen) {
     file.seconds_seen = seconds;
@@ -160,24 +161,14 @@ bool AwaitForegroundStep(bool may_wait) {
     file.polls_awaited = KeyPollCount() + 2;
     AwaitKeyPolls(file.polls_awaited);  // the poll doesn't idle until then
   }
-  while (file.awaiting_step) {
-    if (KeyPollCount() >= file.polls_awaited) {
-      file.awaiting_step = false;
-      break;
-    }
-    if (!may_wait) return false;  // asked again soon, outside the batch
-    if (DriverStopping() || DriverReceiveMode() != 6) return false;
-    // Woken by the poll that reaches the count; a stop or a mode change is
-    // seen within the timeout.
-    WaitForKeyPolls(file.polls_awaited, 10);
-  }
-  return true;
+  if (file.awaiting_step && KeyPollCount() >= file.polls_awaited) file.awaiting_step = false;
+  return !file.awaiting_step;
 }
 
 // Lockstep: moves virtual time to `target`, stopping at every whole second
 // for the foreground.
-bool AdvanceVirtualTime(int64_t target, bool may_wait) {
-  if (!AwaitForegroundStep(may_wait)) return false;
+bool AdvanceVirtualTime(int64_t target) {
+  if (!AwaitForegroundStep()) return false;
   while (file.virtual_ns < target) {
     int64_t step_to = std::min(target, file.next_boundary);
     AdvanceVirtualClock(static_cast<uint64_t>(step_to - file.virtual_ns));
@@ -186,15 +177,15 @@ bool AdvanceVirtualTime(int64_t target, bool may_wait) {
       file.next_boundary += kSecond;
       FollowWallClock(file.anchor_stamp_ns + (step_to - file.anchor_virtual_ns), true);
     }
-    if (!AwaitForegroundStep(may_wait)) return false;
+    if (!AwaitForegroundStep()) return false;
   }
   return true;
 }
 
 // Lockstep: moves virtual time to the current frame's timestamp.
-bool AdvanceToFrame(bool may_wait) {
+bool AdvanceToFrame() {
   int64_t target = file.anchor_virtual_ns + (file.stamp_ns - file.anchor_stamp_ns);
-  if (!AdvanceVirtualTime(target, may_wait)) return false;
+  if (!AdvanceVirtualTime(target)) return false;
   FollowWallClock(file.stamp_ns);
   return true;
 }
@@ -203,7 +194,7 @@ bool AdvanceToFrame(bool may_wait) {
 // first runs on to the end of the last frame's second (the next whole second)
 // and that second's step is awaited; otherwise the replay ends at once.
 // Returns -1 once played out, 0 while the step is still awaited.
-int FinishPlay(bool may_wait) {
+int FinishPlay() {
   if (!file.finishing) {
     if (!file.lockstep || !file.anchored) {
       EndOfFile(false);
@@ -212,7 +203,7 @@ int FinishPlay(bool may_wait) {
     file.finishing = true;
     file.finish_ns = file.next_boundary;
   }
-  if (!AdvanceVirtualTime(file.finish_ns, may_wait)) return 0;
+  if (!AdvanceVirtualTime(file.finish_ns)) return 0;
   EndOfFile(true);
   return -1;
 }
@@ -249,6 +240,7 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
   file.lockstep = options.lockstep;
   file.speed = options.speed_factor > 0 ? options.speed_factor : 1.0;
   if (file.lockstep) {
+    PlayFromForegroundPoll();
     UseVirtualClockDrive();
     if (file.loaded) FollowWallClock(file.stamp_ns, true);
   }
@@ -315,11 +307,11 @@ void FileApplyMode(int mode) {
 
 int FilePeek(SourceFrame& frame, bool may_wait) {
   if (file.ended) return -1;
-  if (!file.loaded && !LoadNextFrame()) return FinishPlay(may_wait);
+  if (!file.loaded && !LoadNextFrame()) return FinishPlay();
   if (!file.ready) {
     if (!file.anchored) Anchor();
     if (file.lockstep) {
-      if (!AdvanceToFrame(may_wait)) return 0;
+      if (!AdvanceToFrame()) return 0;
     } else {
       auto offset = std::chrono::nanoseconds(static_cast<int64_t>(
           static_cast<double>(std::max<int64_t>(0, file.stamp_ns - file.anchor_stamp_ns)) /

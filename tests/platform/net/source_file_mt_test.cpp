@@ -179,12 +179,17 @@ class FileSource : public ::testing::Test {
     ReadDriverStatistics(kVector, seen->handle, s);
     return s;
   }
-  // Waits for the file to play out (or for `frames` frames).
+  // Waits for the file to play out (or for `frames` frames). A lockstep
+  // replay is played from the keyboard poll: the wait polls.
   void WaitPlayed(uint32_t frames = 0xFFFFFFFF) {
     for (int i = 0; i < 2000; ++i) {
       if (seen->frames.load() >= frames) return;
       if (frames == 0xFFFFFFFF && SourcePlayedOut()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (VirtualClockDriveInUse()) {
+        KeyWaiting();
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the last frame's calls
   }
@@ -480,24 +485,18 @@ TEST_F(FileSource, LockstepStopBeforeTheLastSecondIsWorked) {
   OutByte(0x71, 0x42);
   uint64_t virtual_start = VirtualClockNanoseconds();
   SetMode(6);
-  // No keyboard poll: both frames play, and time runs to the end of their
+  // One keyboard poll: both frames play, and time runs to the end of their
   // second, whose step is then awaited.
-  for (int i = 0; i < 2000 && pending_seconds.load() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  KeyWaiting();
   ASSERT_EQ(1u, pending_seconds.load());
   EXPECT_EQ(2u, seen->frames.load());
   EXPECT_FALSE(SourcePlayedOut());
   EXPECT_EQ(virtual_start + 1000000000, VirtualClockNanoseconds());
   SetMode(0);
-  for (int i = 0; i < 2000 && !SourcePlayedOut(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   EXPECT_TRUE(SourcePlayedOut());
   EXPECT_EQ(t0 + 500000, WallClockMicroseconds());
   SetMode(6);
-  for (int pass = 0; pass < 1000; ++pass) KeyWaiting();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int pass = 0; pass < 100; ++pass) KeyWaiting();
   EXPECT_EQ(1u, pending_seconds.load());
   EXPECT_EQ(virtual_start + 1000000000, VirtualClockNanoseconds());
   RemoveHostDriver();
@@ -527,13 +526,10 @@ TEST_F(FileSource, LockstepClockStandsAtTheNextFrameWhilePlayStops) {
   OutByte(0x70, 0x0B);
   OutByte(0x71, 0x42);
   SetMode(6);
-  // No keyboard poll: the source stops at the first whole second.
-  for (int i = 0; i < 2000 && pending_seconds.load() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // One keyboard poll: the source stops at the first whole second.
+  KeyWaiting();
   ASSERT_EQ(1u, pending_seconds.load());
   SetMode(0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(2u, seen->frames.load());
   EXPECT_EQ(t0 + 10000000, WallClockMicroseconds());
   // Play goes on with that frame at once.
