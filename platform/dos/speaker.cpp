@@ -39,6 +39,7 @@ bool g_audio_tried = false;
 
 // Where tones are heard (SetSpeakerOutput).
 bool g_audible = false;
+bool g_no_time = false;  // SetDelaysTakeNoTime
 void (*g_bell)(unsigned hz, unsigned ms) = nullptr;
 
 void FillAudio(void*, Uint8* stream, int length) {
@@ -149,6 +150,11 @@ void SpeakerOn(unsigned hz) {
 void SpeakerOff() { EndTone(); }
 
 void DelayMs(unsigned ms) {
+  if (g_no_time) {
+    ServiceForeground();
+    if (g_sounding) g_tone_ms += ms;
+    return;
+  }
   using Clock = std::chrono::steady_clock;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
   ServiceForeground();
@@ -162,6 +168,8 @@ void DelayMs(unsigned ms) {
   }
   if (g_sounding) g_tone_ms += ms;
 }
+
+void SetDelaysTakeNoTime(bool no_time) { g_no_time = no_time; }
 
 void CloseSpeaker() {
   EndTone();

@@ -14,3 +14,7 @@ void CloseSpeaker();
 // through `bell` where the display has one of its own, called as a tone
 // starts with ms 0 (the length is not known yet), or else the host's audio.
 void SetSpeakerOutput(bool audible, void (*bell)(unsigned hz, unsigned ms));
+// Host side: delays take no wall time (a headless lockstep replay, where they
+// would only pace a person who neither watches nor listens). Tones are logged
+// with the lengths the system gave them, as before.
+void SetDelaysTakeNoTime(bool no_time);

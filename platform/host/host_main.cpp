@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
+#include "platform/dos/speaker.h"
 #include "platform/dos/wall_clock.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_options.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
     StopMetricsEndpoint();
     return 255;
   }
+  // Headless and in lockstep nobody is paced by the beeps and the pauses.
+  if (display == "none" && options.lockstep) SetDelaysTakeNoTime(true);
 
   if (options.has_keys && LoadKeyScript(options.keys, error) != 0) {
     ReportHostMessage("%s", error.c_str());
