@@ -122,7 +122,9 @@ def start_torma(args, cwd, keys, port=None, on_retry=None):
         def up():
             if p.poll() is not None:
                 return 'ended'
-            return 'up' if http_get(port, '/', timeout=5) is not None else None
+            # Up once the source is named: /metrics answers 503 before.
+            r = http_get(port, '/metrics', timeout=5)
+            return 'up' if r is not None and r[0] == 200 else None
         state = wait_for(up, 'the metrics endpoint')
         if state == 'up':
             return p, port
@@ -198,6 +200,39 @@ def check_bad_input(scratch):
         print('note: 192.0.2.1 is an address of this machine; not tried')
     except OSError:
         run_bad('192.0.2.1:%d' % free_port(), 'an address of no interface')
+    # An IPv6 address in brackets, where this machine has IPv6 loopback.
+    try:
+        with socket.socket(socket.AF_INET6) as s:
+            s.bind(('::1', 0))
+            port6 = s.getsockname()[1]
+    except OSError:
+        print('note: no IPv6 loopback here; [::1] not tried')
+        return
+    err6 = open(os.path.join(scratch, 'stderr6'), 'wb')
+    p = subprocess.Popen([TORMA, '--driver', 'demo', '--display', 'none', '--metrics',
+                          '[::1]:%d' % port6, '--keys', 'wait:100000'], cwd=scratch,
+                         stdout=subprocess.DEVNULL, stderr=err6, stdin=subprocess.DEVNULL)
+    children.append(p)
+
+    def answered6():
+        if p.poll() is not None:
+            return 'ended'
+        try:
+            c = http.client.HTTPConnection('::1', port6, timeout=5)
+            c.request('GET', '/metrics')
+            r = c.getresponse()
+            r.read()
+            return 'answered' if r.status == 200 else None
+        except (OSError, http.client.HTTPException):
+            return None
+    state = wait_for(answered6, 'the endpoint on [::1]')
+    if state != 'answered':
+        with open(os.path.join(scratch, 'stderr6')) as f:
+            reason = f.read()
+        if 'in use' not in reason:  # else the port was taken meanwhile
+            fail('the endpoint on [::1] did not start: %s' % reason)
+    else:
+        check(end(p), 3, 'exit code after the break, [::1]')
 
 
 # --- a scrape of the demo source ---------------------------------------------
