@@ -165,6 +165,7 @@ static void* RunSender(void* argument) {
         if (due < want) want = (int)due;
       }
     }
+    int first = station;
     for (int i = 0; i < want; ++i) {
       parts[i].iov_base = frames + (size_t)station * (size_t)frame_size;
       parts[i].iov_len = (size_t)frame_size;
@@ -173,6 +174,9 @@ static void* RunSender(void* argument) {
       if (++station == station_count) station = 0;
     }
     int done = sendmmsg(me->socket, messages, (unsigned)want, 0);
+    /* Frames not sent: their stations come next again, so each station's
+     * share stays exact. */
+    station = (first + (done > 0 ? done : 0)) % station_count;
     if (done < 0) {
       if (errno == EINTR) continue;
       /* ENOBUFS and the like: the kernel had no room for the frames. A burst

@@ -316,7 +316,7 @@ void PrintUsage(FILE* out) {
       "  --vlan keep|strip           strip 802.1Q/802.1ad tags as VLAN offload does\n"
       "  --direction in|both         live: also count the frames this host sends\n"
       "  --save-capture              analysis F5 also writes MMDDhhmm.PCA (pcap)\n"
-      "  --capture-buffer BYTES      kernel ring of a live capture (a second of the link)\n"
+      "  --capture-buffer BYTES      kernel ring of a live capture (64M)\n"
       "  --help, --version\n"
       "  /tt  Enter in the capture list opens the frame dump\n"
       "  /dd  go on without a packet driver\n",

@@ -21,13 +21,13 @@ struct HostOptions {
   bool has_memory_limit = false;
   uint64_t memory_limit = 0;
   bool has_metrics = false;
-  std::string metrics;  // --metrics [ADDR:]PORT
+  std::string metrics;              // --metrics [ADDR:]PORT
   uint64_t link_bits = 10'000'000;  // --link-speed: what utilisation is taken against
   bool link_auto = false;           // --link-speed auto: the live interface's own
   bool vlan_strip = false;          // --vlan strip
   bool both_directions = false;     // --direction both
   bool save_capture = false;        // --save-capture: F5 in analysis also writes a pcap
-  uint64_t capture_buffer = 0;  // --capture-buffer; 0 = a second of the link's rate
+  uint64_t capture_buffer = 0;      // --capture-buffer; 0 = the live source's own (64 MiB)
   bool help = false;
   bool version = false;
   std::vector<std::string> system_args;  // argv[0] and what the system sees

@@ -95,7 +95,7 @@ enum PacketDriverError : uint8_t {
 struct SourceOptions {
   double speed_factor = 1.0;    // a file plays at this many times its own pace
   bool lockstep = false;        // a file plays in lockstep with the system's clock
-  uint64_t capture_buffer = 0;  // bytes of a live capture's kernel ring; 0: a second of the link
+  uint64_t capture_buffer = 0;  // bytes of a live capture's kernel ring; 0: its own
 };
 void SetSourceOptions(const SourceOptions& options);
 const SourceOptions& CurrentSourceOptions();

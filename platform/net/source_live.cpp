@@ -6,15 +6,19 @@
 // driver does not hand its own transmissions back) unless both directions
 // were asked for.
 //
-// The capture is libpcap's memory-mapped ring in blocks: the kernel fills a
-// block and hands it over when it is full or kBlockTimeoutMs after its first
-// frame, so the driver's thread wakes once a block, not once a frame, and the
-// ring holds a second of the link's rate (64 MiB at most; --capture-buffer
-// names another size), so a thread that the host keeps waiting loses nothing.
-// Each wake stages what the ring holds, up to kStagedFrames frames, in a
-// block of this source (libpcap gives a block back to the kernel as soon as
-// its last frame has been read) and the driver hands the staged frames on one
-// by one, in batches at interrupt level.
+// The capture is libpcap's memory-mapped ring, one slot a frame, delivered at
+// once. A slot keeps the first kSnapLength bytes of a frame (the system reads
+// the first 64; the driver hands on the rest as zeros, as it does for any
+// source that kept less than the wire carried), so the ring of 64 MiB
+// (--capture-buffer names another size) holds about 190,000 frames: a second
+// at 190,000 frames a second, and a thread that the host keeps waiting that
+// long loses nothing. Each wake stages what the ring holds, up to
+// kStagedFrames frames, in a block of this source (libpcap gives a slot back
+// to the kernel as soon as it has been read) and the driver hands the staged
+// frames on one by one, in batches at interrupt level. (Rings of blocks that
+// the kernel hands over when full or after a timeout were tried: on a busy
+// host a block was now and then never handed over, and every frame after it
+// stayed in the ring.)
 //
 // Time: while the source captures, the clock model runs on virtual time that
 // follows the frames' kernel time stamps. Before a frame is handed on the
@@ -22,8 +26,7 @@
 // the tick) its stamp falls in, however late the driver's thread came to it
 // and wherever a batch straddles a second. With no frame waiting the clock
 // follows the host's real time kFollowLag behind: a frame stamped before that
-// has reached a block handed over by then. The DOS date and time stay the
-// host's.
+// is in the ring by then. The DOS date and time stay the host's.
 //
 // The statistics are the interface's kernel counters, read from
 // /sys/class/net/IF/statistics and cut to 32 bits (with both directions the
@@ -50,16 +53,13 @@
 
 namespace {
 
-constexpr int kSnapLength = 65535;
-constexpr int kBlockTimeoutMs = 10;
-constexpr int64_t kFollowLag = 40 * 1000000;  // ns: the block timeout and a margin
-constexpr uint64_t kRingSmallest = 8u << 20;
-// Larger rings (128 MiB) were seen, on a busy host, to open and then never
-// receive a frame.
-constexpr uint64_t kRingLargest = 64u << 20;
-constexpr uint64_t kRingUnknownLink = 1000;  // Mbit/s, when the link doesn't say
+constexpr int kSnapLength = 256;
+constexpr int kPollMs = 10;                   // a stop or a new mode is seen this soon
+constexpr int64_t kFollowLag = 20 * 1000000;  // ns from a frame's stamp to its slot, at most
+constexpr uint64_t kRingBytes = 64u << 20;
+constexpr uint64_t kRingSmallest = 1u << 20;  // a ring the kernel refuses is halved down to this
 constexpr int kStagedFrames = 4096;
-constexpr size_t kStagedBytes = 8u << 20;
+constexpr size_t kStagedBytes = 2u << 20;
 constexpr int64_t kSecond = 1000000000;
 
 struct StagedFrame {
@@ -124,7 +124,8 @@ pcap_t* OpenCapture(const std::string& interface, bool promiscuous, uint64_t rin
   }
   pcap_set_snaplen(pcap, kSnapLength);
   pcap_set_promisc(pcap, promiscuous ? 1 : 0);
-  pcap_set_timeout(pcap, kBlockTimeoutMs);
+  pcap_set_immediate_mode(pcap, 1);
+  pcap_set_timeout(pcap, kPollMs);
   pcap_set_tstamp_precision(pcap, PCAP_TSTAMP_PRECISION_NANO);
   if (ring > 0) pcap_set_buffer_size(pcap, static_cast<int>(ring));
   int status = pcap_activate(pcap);
@@ -171,15 +172,10 @@ void ReadAddress(uint8_t address[6]) {
   }
 }
 
-// A second of the link's rate, within the bounds; --capture-buffer overrides.
+// The ring's size: --capture-buffer, else kRingBytes.
 uint64_t RingBytes() {
   uint64_t asked = CurrentSourceOptions().capture_buffer;
-  if (asked > 0) return asked;
-  // The speed in Mbit/s; -1 or nothing when the link doesn't tell.
-  std::ifstream in(SysfsPath("speed"));
-  long long speed = 0;
-  uint64_t mbits = (in >> speed) && speed > 0 ? static_cast<uint64_t>(speed) : kRingUnknownLink;
-  return std::clamp<uint64_t>(mbits * 125000, kRingSmallest, kRingLargest);
+  return asked > 0 ? asked : kRingBytes;
 }
 
 // Driver thread: publishes the kernel's drop count.
@@ -339,7 +335,7 @@ void LiveApplyMode(int mode) {
   // A ring the kernel can't give is asked for again at half the size.
   for (uint64_t ring = live.ring_bytes;; ring /= 2) {
     live.pcap = OpenCapture(live.interface, want_promiscuous, ring, error);
-    if (live.pcap != nullptr || ring <= kRingSmallest / 8) break;
+    if (live.pcap != nullptr || ring <= kRingSmallest) break;
   }
   live.promiscuous = want_promiscuous;
   // Virtual time goes on from the moment the capture is open (what the
@@ -363,10 +359,10 @@ int LivePeek(SourceFrame& frame, bool may_wait) {
         DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
         return 0;
       }
-      // Nothing handed over: sleep on the socket until the kernel hands over a
-      // block, or its timeout, so that a stop or a new mode is seen soon.
+      // Nothing in the ring: sleep on the socket until a frame comes, briefly,
+      // so that a stop or a new mode is seen soon.
       pollfd fd{pcap_get_selectable_fd(live.pcap), POLLIN, 0};
-      if (fd.fd >= 0) poll(&fd, 1, kBlockTimeoutMs);
+      if (fd.fd >= 0) poll(&fd, 1, kPollMs);
       return 0;
     }
   }
@@ -411,6 +407,7 @@ void LiveReadStatistics(HostDriverStatistics& s) {
 const FrameSourceOps kLiveSource = {
     "live:",  2,           LiveOpen,           LiveClose, LiveApplyMode,
     LivePeek, LiveConsume, LiveReadStatistics, nullptr,   LiveFramesLost,
+    true,
 };
 
 int FindCaptureInterface(std::string& name, std::string& error) {
