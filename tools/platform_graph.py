@@ -17,7 +17,8 @@ import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PARTS = ["pc", "video", "display", "net", "dos", "host"]
+PARTS = sorted(d for d in os.listdir(os.path.join(ROOT, "platform"))
+               if os.path.isdir(os.path.join(ROOT, "platform", d)))
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(platform/[^"]+)"', re.M)
 
 

@@ -1,3 +1,5 @@
+// platform/metrics owns the metrics endpoint: the meter, its Prometheus text, the HTTP thread.
+//
 // The metrics endpoint of the host (--metrics [ADDR:]PORT): HTTP on a thread
 // of its own, GET /metrics for the meter's figures in the Prometheus text
 // format and GET / for a page that links it.
