@@ -36,6 +36,12 @@ void ServiceDisplay();
 // The window's first scale, a whole factor of 640 x 480; 0 (the default) for
 // the largest that fits the screen's usable area.
 void SetWindowScale(int scale);
+// A run that fails before graphics (no packet driver, graphics that can't
+// start) ends with its reason on the text console. A window would vanish with
+// it: so the window keeps showing it until a key is pressed in it or it is
+// closed (its title says so). Nothing for other displays, or once graphics
+// run.
+void HoldTextScreenUntilKey();
 // True when an X11 or Wayland display is named and SDL's video starts on it.
 bool WindowSystemReachable();
 // The SDL backend's probe behind WindowSystemReachable.

@@ -333,6 +333,20 @@ int OpenSdl(std::string& error) {
 
 const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, nullptr};
 
+void HoldTextScreenUntilKey() {
+  if (g_window == nullptr || GraphicsActive()) return;
+  SDL_SetWindowTitle(g_window, "ＴＯＲＭＡ for DOS/V: ended; a key closes the window");
+  PresentSdl();
+  while (!BreakPending()) {
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, 100)) continue;
+    if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+      return;
+    if (event.type == SDL_WINDOWEVENT) PresentSdl();
+  }
+}
+
 void SetWindowScale(int scale) { g_requested_scale = std::clamp(scale, 0, kMaxScale); }
 
 bool SdlVideoStarts() {

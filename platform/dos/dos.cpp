@@ -12,7 +12,7 @@
 namespace {
 std::atomic<BreakHook> break_hook{nullptr};
 CriticalErrorHook critical_error_hook = nullptr;
-void (*exit_hook)() = nullptr;
+void (*exit_hook)(int code) = nullptr;
 std::atomic<void (*)()> foreground_service{nullptr};
 
 unsigned long long memory_limit = 0;  // 0 = no limit
@@ -37,7 +37,7 @@ BreakHook CurrentBreakHook() { return break_hook.load(); }
 
 void SetCriticalErrorHook(CriticalErrorHook hook) { critical_error_hook = hook; }
 
-void SetExitHook(void (*hook)()) { exit_hook = hook; }
+void SetExitHook(void (*hook)(int code)) { exit_hook = hook; }
 
 void SetForegroundService(void (*service)()) { foreground_service.store(service); }
 
@@ -84,7 +84,7 @@ void FreeBlock(void* block) {
 }
 
 void ExitProgram(int code) {
-  if (exit_hook != nullptr) exit_hook();
+  if (exit_hook != nullptr) exit_hook(code);
   std::fflush(stdout);
   std::fflush(stderr);
   std::exit(code);

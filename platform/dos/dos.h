@@ -39,8 +39,9 @@ void FreeBlock(void* block);
 void SetMemoryLimit(unsigned long long bytes);
 // The break hook that the system installed (nullptr: none yet).
 BreakHook CurrentBreakHook();
-// What ExitProgram runs first: the host's shutdown (nullptr: nothing).
-void SetExitHook(void (*hook)());
+// What ExitProgram runs first, with the exit code: the host's shutdown
+// (nullptr: nothing).
+void SetExitHook(void (*hook)(int code));
 // What every keyboard poll and every step of DelayMs runs first: the
 // display's events and presenting (nullptr: nothing).
 void SetForegroundService(void (*service)());

@@ -52,11 +52,18 @@ void ResolveLinkSpeed() {
                       interface.c_str());
   }
 }
+// Before the host machine goes: a start-up that failed leaves its reason in
+// the window until it has been read (never in a scripted run).
+void EndRun(int code) {
+  if (code == 255 && !CurrentHostOptions().has_keys && CurrentDisplay() == &kSdlDisplay)
+    HoldTextScreenUntilKey();
+  ShutdownHost();
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
-  SetExitHook(ShutdownHost);  // ExitProgram puts the host machine back first
+  SetExitHook(EndRun);  // ExitProgram puts the host machine back first
   // A measurement's loop has a second to work: its idle poll returns at once.
   SetWholeSecondHook(WakeForeground);
   HostOptions options;

@@ -4,7 +4,8 @@
 # factor of 640 x 480 that fits the screen (or --scale's), centred; resized,
 # the picture is scaled by the largest whole factor that fits the window,
 # centred, black around. Before graphics the window shows the text console:
-# the start-up lines and the /dd prompt are read back from its picture.
+# the start-up lines and the /dd prompt are read back from its picture, and a
+# start-up that fails keeps its reason there until a key is pressed.
 set -u
 command -v Xvfb > /dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
 command -v xdotool > /dev/null || { echo "skipped: xdotool is not installed"; exit 77; }
@@ -126,6 +127,25 @@ for case in "${cases[@]}"; do
   xdotool key --window "$window" Return F8
   expect_exit 0 "screen $screen $options: Enter, then F8 in the main menu"
 done
+
+# --- A start-up that fails: its reason stays in the window until a key -----
+start_server 1024x768
+not_found() {
+  "$read_text" "$work/now.png" 1 0 0 > "$work/text" || return 1
+  [ "$(sed -n 3p "$work/text" | sed 's/ *$//')" = "${startup_lines[2]}" ] &&
+    [ -z "$(sed -n 4,25p "$work/text" | tr -d ' \n')" ]
+}
+if start_in_window --driver none; then
+  wait_for_picture "no driver: the message is not in the window" not_found ||
+    sed 's/^/  | /' "$work/text"
+  kill -0 "$torma_pid" 2> /dev/null || fail "no driver: the window did not wait for a key"
+  xdotool key --window "$window" Return
+  expect_exit 255 "no driver, a key in the window"
+fi
+# A scripted run never waits.
+timeout 30 "$TORMA" --display sdl --driver none --keys F8 > /dev/null 2>&1
+code=$?
+[ "$code" = 255 ] || fail "no driver with a key script: exit code $code, want 255 at once"
 
 # --- Resized: whole factors that fit, centred, black around -----------------
 start_server 1920x1080
