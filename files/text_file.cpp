@@ -94,6 +94,8 @@ int CreateTextFile(TextFile& out, const char* name) {
     if (ResolvePath(name, out.target) != 0) return Fail(out);
   } else if (errno != ENOENT) {
     return Fail(out);  // read-only, a directory, a pipe without a reader, ...
+  } else if (struct stat link; lstat(name, &link) == 0) {
+    return Fail(out);  // a symbolic link to nothing: not a file to replace
   }
 
   fd = CreatePartial(out.target, exists ? 0600 : 0666, out.partial);

@@ -29,8 +29,8 @@ struct TextFile {
 
 // Opens `name` in the current directory for writing. Returns 0, or -1 when
 // the file can't be created (no directory entry can be made, an existing
-// file of that name is read-only or a directory, or a pipe of that name has
-// no reader); nothing is changed then.
+// file of that name is read-only or a directory, a pipe of that name has no
+// reader, or the name is a symbolic link to nothing); nothing is changed then.
 int CreateTextFile(TextFile& out, const char* name);
 
 // Writes plain text; each "\n" is written as "\r\n". The text is never

@@ -156,6 +156,12 @@ TEST(TextFile, SymbolicLinkKeptAndItsTargetReplaced) {
   EXPECT_TRUE(std::filesystem::is_symlink("LINK.TXT"));
   EXPECT_EQ(ReadBytes("sub/REAL.TXT"), "new\r\n");
   EXPECT_EQ(DirectoryNames(), (Names{"LINK.TXT", "sub"}));
+  // A link to nothing is refused at once, and stays.
+  std::filesystem::create_symlink("sub/NONE.TXT", "DANGLING.TXT");
+  TextFile out;
+  EXPECT_EQ(CreateTextFile(out, "DANGLING.TXT"), -1);
+  EXPECT_TRUE(std::filesystem::is_symlink("DANGLING.TXT"));
+  EXPECT_EQ(DirectoryNames(), (Names{"DANGLING.TXT", "LINK.TXT", "sub"}));
 }
 
 // What the target became while the save was being written: only a regular
