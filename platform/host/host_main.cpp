@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   sources.speed_factor = options.speed_factor;
   sources.lockstep = options.lockstep;
   sources.capture_buffer = options.capture_buffer;
+  sources.progress = options.display == "none";  // nobody sees the screen
   SetSourceOptions(sources);
   if (options.has_memory_limit) SetMemoryLimit(options.memory_limit);
   if (options.has_clock) SetWallClockStart(options.clock_epoch);

@@ -96,6 +96,7 @@ struct SourceOptions {
   double speed_factor = 1.0;    // a file plays at this many times its own pace
   bool lockstep = false;        // a file plays in lockstep with the system's clock
   uint64_t capture_buffer = 0;  // bytes of a live capture's kernel ring; 0: its own
+  bool progress = false;        // a file's replay shows its progress on a terminal's stderr
 };
 void SetSourceOptions(const SourceOptions& options);
 const SourceOptions& CurrentSourceOptions();

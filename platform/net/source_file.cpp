@@ -36,6 +36,7 @@
 #include "platform/dos/wall_clock.h"
 #include "platform/net/capture_reader.h"
 #include "platform/net/frame_source.h"
+#include "platform/net/replay_progress.h"
 #include "platform/pc/clock_model.h"
 
 namespace {
@@ -78,6 +79,7 @@ struct FileState {
   uint64_t polls_awaited = 0;
   int64_t wall_hundredth = -1;  // lockstep: the DOS clock's last setting
   int64_t last_stamp_ns = 0;    // of the last frame handed on
+  int64_t first_stamp_ns = 0;   // of the first frame, for the progress line
 };
 
 FileState file;
@@ -87,6 +89,13 @@ std::atomic<bool> played_out{false};
 // negative, and no capture is older than 1970.
 int64_t StampOf(const CaptureRecord& record) {
   return record.seconds * kSecond + record.subsecond_ns;
+}
+
+// The progress line (a headless replay on a terminal), at the capture's time
+// `stamp_ns`.
+void ShowProgress(int64_t stamp_ns) {
+  NoteReplayProgress(file.frames_read, stamp_ns - file.first_stamp_ns, CaptureReaderOffset(),
+                     CaptureReaderSize());
 }
 
 // Reads the next record into the current frame. 1 read, 0 end of file,
@@ -110,7 +119,8 @@ int ReadRecord(std::string& error) {
   file.frame.wire_length = record.len;
   file.frame.receive_error = false;
   file.stamp_ns = stamp_ns;
-  ++file.frames_read;
+  if (++file.frames_read == 1) file.first_stamp_ns = stamp_ns;
+  if ((file.frames_read & 1023) == 0) ShowProgress(stamp_ns);
   return 1;
 }
 
@@ -142,6 +152,7 @@ void EndOfFile(bool second_completed) {
   if (file.lockstep && file.frames_read > 0 && !second_completed) {
     FollowWallClock(file.last_stamp_ns, true);
   }
+  StopReplayProgress();
   file.finishing = false;
   file.ended = true;
   played_out.store(true, std::memory_order_release);
@@ -175,7 +186,9 @@ bool AdvanceVirtualTime(int64_t target) {
     file.virtual_ns = step_to;
     if (step_to == file.next_boundary) {
       file.next_boundary += kSecond;
-      FollowWallClock(file.anchor_stamp_ns + (step_to - file.anchor_virtual_ns), true);
+      int64_t stamp_ns = file.anchor_stamp_ns + (step_to - file.anchor_virtual_ns);
+      FollowWallClock(stamp_ns, true);
+      ShowProgress(stamp_ns);
     }
     if (!AwaitForegroundStep()) return false;
   }
@@ -212,6 +225,7 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
   file = FileState{};
   played_out.store(false, std::memory_order_release);
   file.path = path;
+  StartReplayProgress(CurrentSourceOptions().progress);
   if (path.empty()) {
     error = "file: needs the path of a capture";
     return -1;
@@ -259,6 +273,7 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
 }
 
 void FileClose() {
+  StopReplayProgress();
   if (file.open) CloseCaptureReader();
   if (file.lockstep) UseRealTimeClockDrive();
   file = FileState{};
@@ -272,6 +287,7 @@ bool LoadNextFrame() {
   int got = ReadRecord(damage);
   if (got <= 0) {
     if (got < 0) {
+      ClearReplayProgress();
       ReportHostMessage("%s: damaged record after frame %llu, replay ends there (%s)",
                         file.path.c_str(), static_cast<unsigned long long>(file.frames_read),
                         damage.c_str());
