@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What the metrics endpoint costs a run: the same lockstep analysis replay of
-a large capture without --metrics, with it and nobody scraping, and with
-scrapers asking for /metrics as fast as they can the whole time (far beyond
-any scrape interval). Prints, for each, the wall time and the program's
+a large capture without --metrics, with it and nobody scraping, with ten
+scrapes a second, and with scrapers asking for /metrics as fast as they can
+the whole time (far beyond any scrape interval). Prints, for each, the wall time and the program's
 processor time, their ratios to the run without, and the scrapes answered
 with their mean and worst time.
 
@@ -26,7 +26,7 @@ STATIONS = int(sys.argv[3]) if len(sys.argv) > 3 else 300
 SCRAPERS = int(sys.argv[4]) if len(sys.argv) > 4 else 4
 RUNS = int(sys.argv[5]) if len(sys.argv) > 5 else 3
 TORMA = os.path.join(BUILD, 'torma')
-KEYS = 'wait:1 F2 F1 eof F1 F5 Enter F8 F8'
+KEYS = 'F2 F1 eof F1 F5 Enter F8 F8'
 
 
 def free_port():
@@ -35,7 +35,7 @@ def free_port():
         return s.getsockname()[1]
 
 
-def run(capture, work, metrics, scrapers):
+def run(capture, work, metrics, scrapers, interval):
     """(wall seconds, processor seconds of the program, scrape times)."""
     os.makedirs(work)
     args = [TORMA, '-r', capture, '--speed', 'lockstep', '--display', 'none', '--keys', KEYS]
@@ -57,6 +57,8 @@ def run(capture, work, metrics, scrapers):
                 c.getresponse().read()
                 c.close()
                 times.append(time.monotonic() - t)
+                if interval:
+                    stop.wait(interval)
             except (OSError, http.client.HTTPException):
                 time.sleep(0.001)
     threads = [threading.Thread(target=scrape) for _ in range(scrapers)]
@@ -82,16 +84,17 @@ def main():
                         capture, str(FRAMES), str(STATIONS), '14000'], check=True)
         print('capture: %d frames, %d stations, %.0f s at 14000 frames/s, lockstep analysis'
               % (FRAMES, STATIONS, FRAMES / 14000))
-        kinds = [('without --metrics', False, 0), ('--metrics, no scrapes', True, 0),
-                 ('--metrics, %d scrapers back to back' % SCRAPERS, True, SCRAPERS)]
+        kinds = [('without --metrics', False, 0, 0), ('--metrics, no scrapes', True, 0, 0),
+                 ('--metrics, 10 scrapes a second', True, 1, 0.1),
+                 ('--metrics, %d scrapers back to back' % SCRAPERS, True, SCRAPERS, 0)]
         results = {k[0]: [] for k in kinds}
         for i in range(RUNS):  # interleaved, so that a change of load hits all alike
-            for name, metrics, scrapers in kinds:
-                results[name].append(run(capture, os.path.join(work, '%s-%d' % (metrics, i) +
-                                                               str(scrapers)), metrics, scrapers))
+            for k, (name, metrics, scrapers, interval) in enumerate(kinds):
+                results[name].append(run(capture, os.path.join(work, 'run-%d-%d' % (k, i)),
+                                         metrics, scrapers, interval))
         base_wall = min(r[0] for r in results[kinds[0][0]])
         base_cpu = min(r[1] for r in results[kinds[0][0]])
-        for name, _, _ in kinds:
+        for name, _, _, _ in kinds:
             wall = min(r[0] for r in results[name])
             cpu = min(r[1] for r in results[name])
             line = '%-36s wall %6.2f s (x%.3f)  program cpu %6.2f s (x%.3f)' % (
