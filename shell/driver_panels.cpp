@@ -1,7 +1,10 @@
 // Packet driver information panels: what the driver reported at start-up.
 #include "shell/driver_panels.h"
 
+#include <cstdio>
+
 #include "pktdrv/packet_driver.h"
+#include "platform/net/link_speed.h"
 #include "platform/video/console.h"
 #include "screen/catalogue.h"
 
@@ -34,6 +37,8 @@ const char* const kFunctionalityNames[] = {
 constexpr unsigned kLastClass = sizeof kClassNames / sizeof kClassNames[0] - 1;
 constexpr unsigned kLastLevel = sizeof kFunctionalityNames / sizeof kFunctionalityNames[0] - 1;
 constexpr int kValueColumn = 8;
+// A link other than 10 Mbit/s is named beside the MTU, in room the panel has.
+constexpr int kLinkColumn = 40, kLinkRow = 17;
 
 void At(int row) { ConsoleGotoXY(kValueColumn, row); }
 
@@ -68,6 +73,32 @@ void WriteDriverParameters(const DriverParameters& p) {
   At(19);
   ConsolePrintf("割込番号 ： %u ", unsigned(p.int_num));
 }
+
+// "1 Gbit/s", "2.5 Gbit/s", "100 Mbit/s", "64 kbit/s" or plain bits.
+void WriteLinkSpeed(uint64_t bits) {
+  static const struct {
+    uint64_t unit;
+    const char* name;
+  } kUnits[] = {{1'000'000'000, "G"}, {1'000'000, "M"}, {1'000, "k"}};
+  char text[64];
+  std::snprintf(text, sizeof text, "%llu bit/s", static_cast<unsigned long long>(bits));
+  for (const auto& u : kUnits) {
+    if (bits < u.unit) continue;
+    const uint64_t whole = bits / u.unit, rest = bits % u.unit;
+    if (rest == 0) {
+      std::snprintf(text, sizeof text, "%llu %sbit/s", static_cast<unsigned long long>(whole),
+                    u.name);
+    } else if (rest % (u.unit / 10) == 0) {
+      std::snprintf(text, sizeof text, "%llu.%llu %sbit/s", static_cast<unsigned long long>(whole),
+                    static_cast<unsigned long long>(rest / (u.unit / 10)), u.name);
+    } else {
+      continue;
+    }
+    break;
+  }
+  ConsoleGotoXY(kLinkColumn, kLinkRow);
+  ConsolePrintf("Link     ： %s ", text);
+}
 }  // namespace
 
 const char* ClassName(unsigned klass) {
@@ -88,4 +119,5 @@ void DrawDriverInfo(int mode) {
   DrawPanel(kDriverParametersPanel);
   WriteDriverInfo(*GetDriverInfo());
   WriteDriverParameters(*GetDriverParameters());
+  if (LinkBitsPerSecond() != kDefaultLinkBits) WriteLinkSpeed(LinkBitsPerSecond());
 }

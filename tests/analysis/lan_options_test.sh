@@ -128,6 +128,15 @@ else
   echo "FAIL: libpcap can't read the saved capture"; fail=1
 fi
 
+# The driver panel names a link other than 10 Mbit/s beside the MTU, and
+# nothing where it is 10 Mbit/s.
+for run in "1G:Link     ： 1 Gbit/s" "2.5G:Link     ： 2.5 Gbit/s" "10M:"; do
+  "$TORMA" --driver demo --link-speed "${run%%:*}" --display none --keys "text:menu.txt F8" \
+    > /dev/null 2>&1
+  check "$(sed -n 17p menu.txt | sed 's/.*： 1514 *//; s/ *$//')" "${run#*:}" \
+    "the driver panel with --link-speed ${run%%:*}"
+done
+
 # Bad values: one line, then the usage, exit 255; nothing runs.
 for bad in "--link-speed 0" "--link-speed 500G" "--link-speed 400.5G" "--link-speed fast" \
            "--link-speed -1G" "--vlan untag" "--vlan" "--direction out" "--direction both -r x.pcap"; do
