@@ -2,9 +2,10 @@
 """Writes a VLAN trunk capture and, beside it, the same frames with their tags
 taken off by this script's own rule, for checking --vlan strip.
 
-Usage: make_trunk_capture.py TRUNK.pcap UNTAGGED.pcap
+Usage: make_trunk_capture.py TRUNK.pcap UNTAGGED.pcap [FRAMES]
 
-The trunk carries, over 20 seconds of 15 August 2024 from 06:30:10 UTC, in
+The trunk carries 1000 frames a second (20000 unless FRAMES says otherwise),
+from 06:30:10 UTC on 15 August 2024, in
 turn: untagged IPv4, 802.1Q-tagged IPv4, 802.1ad over 802.1Q ARP, 9100-tagged
 IPX, 802.1Q-tagged 802.3 LLC, 802.1Q-tagged frames of 1518 bytes (1514
 without the tag), and frames whose tag is cut short by the frame's end (16
@@ -38,13 +39,13 @@ def ipv4_body(source_ip, length):
         source_ip + b'\x0a\x00\x00\xfe'
 
 
-def frames():
+def frames(count):
     t0 = calendar.timegm((2024, 8, 15, 6, 30, 10, 0, 0, 0)) * NS
     dst = b'\xff' * 6
     out = []
     counts = {'ip': 0, 'arp': 0, 'ipx': 0, 'llc': 0, 'other': 0}
     kinds = ['plain-ip', 'q-ip', 'qinq-arp', '9100-ipx', 'q-llc', 'q-big', 'cut']
-    for i in range(20000):
+    for i in range(count):
         stamp = t0 + i * NS // 1000  # 1000 a second, 20 seconds
         kind = kinds[i % len(kinds)]
         src = mac(kinds.index(kind) + 1)
@@ -89,14 +90,14 @@ def pcap(frames):
 
 
 def main():
-    trunk = frames()
+    trunk = frames(int(sys.argv[3]) if len(sys.argv) > 3 else 20000)
     untagged = []
     for stamp, data, wire in trunk:
         inner = strip(data)
         untagged.append((stamp, inner, wire - (len(data) - len(inner))))
     open(sys.argv[1], 'wb').write(pcap(trunk))
     open(sys.argv[2], 'wb').write(pcap(untagged))
-    n = len(trunk) // 7  # 20000 frames: 2857 rounds of seven and one more
+    n = len(trunk) // 7  # rounds of the seven kinds, and what is left
     rest = len(trunk) - 7 * n
     each = [n + (1 if k < rest else 0) for k in range(7)]
     plain_ip, q_ip, qinq_arp, ipx, llc, big, cut = each
