@@ -28,7 +28,6 @@ constexpr uint64_t kNanosecondsPerSecond = 1000000000;
 
 // Everything below is guarded by device_mutex, except what is atomic.
 std::mutex device_mutex;
-thread_local bool devices_held = false;  // this thread holds device_mutex by a DeviceLock
 std::condition_variable drive_changed;
 
 bool virtual_drive = false;
@@ -62,8 +61,9 @@ uint64_t EventOffset(uint64_t k) {
 
 // Called with device_mutex held whenever the schedule moves.
 void UpdateFastPath() {
-  next_due_fast.store(virtual_drive && cycles != 0 ? origin_ns + EventOffset(events + 1)
-                                                   : UINT64_MAX);
+  next_due_fast.store(
+      virtual_drive && cycles != 0 ? origin_ns + EventOffset(events + 1) : UINT64_MAX,
+      std::memory_order_release);
 }
 
 void RestartSchedule() {
@@ -105,7 +105,7 @@ ClockThread clock_thread;
 bool DeliverLocked() {
   if (!PicIrq8Deliverable()) return false;
   PicAcknowledgeIrq8();
-  request_pending.store(false);
+  request_pending.store(false, std::memory_order_release);
   uint32_t tick_cycles = cycles;  // the handler may change the rate
   uint64_t before = delivered_cycles.fetch_add(tick_cycles);
   VectorAddress handler = GetVector(kClockVector);
@@ -183,15 +183,13 @@ void ClockThreadMain() {
 
 }  // namespace
 
-DeviceLock::DeviceLock() : took_(!devices_held) {
-  if (!took_) return;
+void DeviceLock::Take() {
   device_mutex.lock();
-  devices_held = true;
+  held_ = true;
 }
 
-DeviceLock::~DeviceLock() {
-  if (!took_) return;
-  devices_held = false;
+void DeviceLock::Give() {
+  held_ = false;
   device_mutex.unlock();
 }
 
@@ -228,10 +226,10 @@ void AdvanceVirtualClock(uint64_t nanoseconds) {
   // One thread advances the virtual clock at a time (the replay's, or a
   // test's), so the fast path's read and store of the time can't be split by
   // another advance.
-  if (!request_pending.load()) {
-    uint64_t target = virtual_now_ns.load() + nanoseconds;
-    if (target < next_due_fast.load()) {
-      virtual_now_ns.store(target);
+  if (!request_pending.load(std::memory_order_acquire)) {
+    uint64_t target = virtual_now_ns.load(std::memory_order_acquire) + nanoseconds;
+    if (target < next_due_fast.load(std::memory_order_acquire)) {
+      virtual_now_ns.store(target, std::memory_order_release);
       return;
     }
   }
@@ -247,16 +245,16 @@ void AdvanceVirtualClock(uint64_t nanoseconds) {
     uint64_t due = origin_ns + EventOffset(events + 1);
     more = virtual_drive && cycles != 0 && due <= target;
     if (more) {
-      virtual_now_ns.store(due);
+      virtual_now_ns.store(due, std::memory_order_release);
       ++events;
       UpdateFastPath();
       CmosPeriodicEvent();
-      request_pending.store(true);
+      request_pending.store(true, std::memory_order_release);
       if (deliver) DeliverLocked();
     }
   }
   if (deliver) LeaveInterruptLevel();
-  if (target > virtual_now_ns.load()) virtual_now_ns.store(target);
+  if (target > virtual_now_ns.load()) virtual_now_ns.store(target, std::memory_order_release);
 }
 
 uint64_t VirtualClockNanoseconds() { return virtual_now_ns.load(); }

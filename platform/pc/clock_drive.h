@@ -8,12 +8,19 @@
 // its tick holds the devices) takes nothing, so a tick costs one lock.
 class DeviceLock {
  public:
-  DeviceLock();
-  ~DeviceLock();
+  DeviceLock() : took_(!held_) {
+    if (took_) Take();
+  }
+  ~DeviceLock() {
+    if (took_) Give();
+  }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
 
  private:
+  static void Take();
+  static void Give();
+  static inline thread_local bool held_ = false;  // this thread holds the lock
   bool took_;
 };
 
