@@ -128,6 +128,16 @@ else
   echo "FAIL: libpcap can't read the saved capture"; fail=1
 fi
 
+# A capture file of that name already there (another measurement's): the
+# save takes the next stem free for both files.
+mkdir -p pcap-taken
+printf 'not ours' > pcap-taken/08150630.pca
+(cd pcap-taken && timeout 120 "$TORMA" -r "$scratch/numbered.pcap" --speed lockstep \
+    --display none --save-capture --keys "F2 F1 eof F1 F5 text:box.txt Enter F8 F8" >/dev/null 2>&1)
+check "$(cd pcap-taken && ls ./*.ALG ./*.PCA ./*.pca | LC_ALL=C sort | tr '\n' ' ')" \
+  "./08150630.pca ./081506~1.ALG ./081506~1.PCA " "names beside another capture file"
+check "$(cat pcap-taken/08150630.pca)" "not ours" "the other capture file"
+
 # The driver panel names a link other than 10 Mbit/s beside the MTU, and
 # nothing where it is 10 Mbit/s.
 for run in "1G:Link     ： 1 Gbit/s" "2.5G:Link     ： 2.5 Gbit/s" "10M:"; do
