@@ -90,6 +90,23 @@ for run in "in $incoming" "both $((incoming + outgoing))"; do
     { echo "FAIL: --direction $direction: monitor counted $counted frames, want $want"; fail=1; }
 done
 
+# --link-speed auto on a veth end: the speed the kernel reports for it (some
+# kernels give veth 10000 Mbit/s) named in the driver panel, or, where it
+# reports none, 10 Mbit/s and one line that says so.
+ip netns exec "$ns" "$TORMA" -i t12a --link-speed auto --display none \
+  --keys "text:menu.txt F8" > stdout 2> stderr
+megabits=$(ip netns exec "$ns" cat /sys/class/net/t12a/speed 2> /dev/null || echo -1)
+panel=$(sed -n 17p menu.txt | sed 's/^ *MTU[^：]*： [0-9]* *//; s/ *$//')
+if [ "${megabits:--1}" -gt 0 ] 2> /dev/null && [ "$megabits" != 10 ]; then
+  want=$(python3 -c "m = $megabits
+print('Link     ： ' + ('%g Gbit/s' % (m / 1000) if m >= 1000 else '%d Mbit/s' % m))")
+  [ "$panel" = "$want" ] && [ ! -s stderr ] ||
+    { echo "FAIL: --link-speed auto on t12a ($megabits Mbit/s): '$panel'"; cat stderr; fail=1; }
+else
+  grep -qx "torma: --link-speed auto: t12a reports no speed, taken as 10 Mbit/s" stderr &&
+    [ -z "$panel" ] || { echo "FAIL: --link-speed auto on t12a:"; cat stderr; fail=1; }
+fi
+
 # Without the right to capture: the reason, then the one line that tells how
 # to capture without root, naming this program.
 if command -v setpriv > /dev/null; then
