@@ -45,6 +45,12 @@ check "$(peak_line 1g/$name)" "0.2" "peak utilisation at 1 Gbit/s"
 check "$(diff <(iconv -f CP932 -t UTF-8 keep/$name) <(iconv -f CP932 -t UTF-8 1g/$name) | grep -c '^[<>]')" \
   2 "lines that differ between 10 Mbit/s and 1 Gbit/s"
 
+# Monitor mode reads the driver's counters, which count the frames as they
+# reach the system: stripped of their tags, against a 100 Mbit/s link.
+name=$(python3 "$TORMA_SOURCE_DIR/tests/monitor/expected_flg.py" untagged.pcap expected.flg 100000000)
+replay monitor "F1 F1 eof F1 F5 Enter F8 F8" --vlan strip --link-speed 100M
+check_file "monitor/$name" expected.flg "monitor mode with --vlan strip --link-speed 100M: $name"
+
 # Two measurements in one minute keep both files; the second save names its file.
 replay twice "F2 F1 wait:5 F1 F5 Enter F1 eof F1 F5 text:box.txt Enter F8 F8"
 check "$(cd twice && ls ./*.ALG | LC_ALL=C sort | tr '\n' ' ')" "./08150630.ALG ./081506~1.ALG " \

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Expected monitor data file of a lockstep replay, worked out from a capture.
 
-Usage: expected_flg.py CAPTURE OUT_FILE   (prints the expected file name)
+Usage: expected_flg.py CAPTURE OUT_FILE [LINK_BITS]   (prints the expected
+file name; LINK_BITS, 10000000 by default, is the link the utilisation is
+taken against)
 
 Reads the capture on its own (tests/support/capture_file.py) and writes the
 file the replay must save, in Shift-JIS with CR LF. The driver counts each
@@ -21,6 +23,7 @@ def main():
     link, frames = read_capture(sys.argv[1])
     if link != 1 or not frames:
         raise SystemExit('not an Ethernet capture with frames')
+    link_bits = int(sys.argv[3]) if len(sys.argv) > 3 else 10000000
     seconds, whole = replay_seconds(frames)
     count = [0] * whole
     size = [0] * whole
@@ -40,7 +43,10 @@ def main():
     ]
     for k in range(min(whole, 32767)):
         # Tenths of a per cent, at most 32767.
-        utilisation = min(((count[k] * 12 + size[k]) & 0xFFFFFFFF) // 1240, 32767)
+        if link_bits == 10000000:
+            utilisation = min(((count[k] * 12 + size[k]) & 0xFFFFFFFF) // 1240, 32767)
+        else:  # 1240 per 0.1 % of 10 Mbit/s, scaled to the link
+            utilisation = min((count[k] * 12 + size[k]) * 10000000 // (1240 * link_bits), 32767)
         lines.append("%u, %u, %u.%u, 0" % (k + 1, count[k] & 0xFFFF, utilisation // 10,
                                             utilisation % 10))
     with open(sys.argv[2], "wb") as out:
