@@ -135,11 +135,12 @@ TEST_F(DisplayTest, PresentsAtMostSixtyTimesASecond) {
   EXPECT_EQ(g_pumps, calls);
   EXPECT_GE(g_presents, 1);
   EXPECT_LE(g_presents, 14);  // 200 ms at 60 a second, with a frame either side
-  // A change left unshown by the limit is shown at a later call.
+  // A change is shown once: at once, or at a later call where the limit held
+  // it back.
+  int before = g_presents;
   FillRect(0, 0, 0, 0, 9);
   ServiceDisplay();
   usleep(20000);
-  int before = g_presents;
   ServiceDisplay();
   EXPECT_EQ(g_presents, before + 1);
 }
