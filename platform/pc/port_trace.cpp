@@ -7,27 +7,26 @@
 
 namespace {
 
-std::atomic<bool> tracing{false};
 std::mutex trace_mutex;
 std::vector<PortAccess> trace;
 
 }  // namespace
 
-void TracePortAccess(char kind, uint16_t port, uint8_t value) {
-  if (!tracing.load(std::memory_order_relaxed)) return;
+void RecordPortAccess(char kind, uint16_t port, uint8_t value) {
   std::lock_guard<std::mutex> lock(trace_mutex);
+  if (!port_trace_on.load(std::memory_order_relaxed)) return;  // stopped meanwhile
   trace.push_back(PortAccess{kind, port, value});
 }
 
 void StartPortTrace() {
   std::lock_guard<std::mutex> lock(trace_mutex);
   trace.clear();
-  tracing.store(true);
+  port_trace_on.store(true);
 }
 
 std::vector<PortAccess> StopPortTrace() {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  tracing.store(false);
+  port_trace_on.store(false);
   std::vector<PortAccess> result;
   result.swap(trace);
   return result;
