@@ -9,7 +9,9 @@
 # counted: the frames of the saved .ALG (total) or .FLG (sum of the seconds);
 # lost: the program's own "frames lost by the capture" line (0 when none);
 # tcpdump-dropped: its "packets dropped by kernel"; cpu-s: the program's user
-# and system time for the whole run, ns/frame: that over the frames offered.
+# and system time for the whole run, ns/frame: that, less the same mode's run
+# on an idle wire (1 frame a second; start-up, ring and screens), over the
+# frames offered.
 # Then, per rate and mode, the share counted of the frames offered (lowest and
 # highest of the runs) and the same for tcpdump.
 #
@@ -44,7 +46,8 @@ cleanup() {
   ip netns del "$ns" 2> /dev/null
   [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 ip netns add "$ns" || exit 1
 ip netns exec "$ns" sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6;
                            echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6' 2> /dev/null
@@ -94,17 +97,21 @@ run() {
   dropped=$(awk '/dropped by kernel/ { print $1 }' "$dir/tcpdump.err")
   local cpus
   cpus=$(awk '{ printf "%.2f", $1 + $2 }' "$dir/cpu" 2> /dev/null)
+  [ "$rate" = 1 ] && idle[$mode]=$cpus
   printf '%8s %-8s %d %9d %9s %9d %9s %6s %6s\n' "$rate" "$mode" "$n" "$offered" "${counted:-0}" \
     "$lost" "${dropped:-?}" "$cpus" \
-    "$(awk -v c="$cpus" -v f="$offered" 'BEGIN { if (f > 0) printf "%.0f", c * 1e9 / f; else print "-" }')"
+    "$(awk -v c="$cpus" -v i="${idle[$mode]:-0}" -v f="$offered" -v r="$rate" \
+      'BEGIN { if (f > 0 && r != 1) printf "%.0f", (c - i) * 1e9 / f; else print "-" }')"
   [ "$counted" = - ] && counted=$offered
   echo "$mode $rate $(awk -v c="${counted:-0}" -v f="$offered" 'BEGIN { printf "%.2f", f ? 100 * c / f : 100 }') \
 $(awk -v d="${dropped:-0}" -v f="$offered" 'BEGIN { printf "%.2f", f ? 100 * (f - d) / f : 100 }')" >> "$work/shares"
   [ -n "${KEEP:-}" ] || rm -rf "$dir"
 }
 
+declare -A idle
 echo "program: $torma"
 printf '%8s %-8s %s %9s %9s %9s %9s %6s %6s\n' rate mode n offered counted lost tcpdump-dr cpu-s ns/fr
+for mode in analysis ring monitor; do run 1 "$mode" 1; done
 for rate in "${rates[@]}"; do
   for mode in analysis ring monitor; do
     for n in $(seq "$runs"); do run "$rate" "$mode" "$n"; done

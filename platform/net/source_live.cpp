@@ -55,6 +55,7 @@ namespace {
 
 constexpr int kSnapLength = 256;
 constexpr int kPollMs = 10;                   // a stop or a new mode is seen this soon
+constexpr auto kGatherTime = std::chrono::microseconds(1000);
 constexpr int64_t kFollowLag = 20 * 1000000;  // ns from a frame's stamp to its slot, at most
 constexpr uint64_t kRingBytes = 64u << 20;
 constexpr uint64_t kRingSmallest = 1u << 20;  // a ring the kernel refuses is halved down to this
@@ -82,6 +83,7 @@ struct LiveState {
   // The frames taken out of the ring, not all handed on yet.
   int staged = 0;
   int next = 0;  // the current frame
+  bool busy = false;  // the last look into the ring found frames
   size_t staged_used = 0;
 
   // The clock: virtual time since `anchor_virtual` follows real time since
@@ -213,18 +215,24 @@ void AdvanceTo(int64_t stamp) {
   live.virtual_ns = target;
 }
 
-// With no frame waiting: the clock follows real time kFollowLag behind. A
-// step of the host's real-time clock (set by hand, or by a time service)
-// moves the anchor with it, so the seconds go on evenly.
-void FollowRealTime() {
+// A step of the host's real-time clock (set by hand, or by a time service)
+// between two readings moves the anchor with it, so that the frames' stamps
+// and the seconds go on evenly. (A time service's slow slewing is followed.)
+void FollowRealTimeSteps() {
   if (!live.anchored) return;
   int64_t real = RealNanoseconds();
-  int64_t step = real - (live.check_real + (SteadyNanoseconds() - live.check_steady));
-  if (step > kSecond || step < -kSecond) {
-    live.anchor_stamp += step;
-    live.check_real += step;
-  }
-  AdvanceTo(real - kFollowLag);
+  int64_t steady = SteadyNanoseconds();
+  int64_t step = real - (live.check_real + (steady - live.check_steady));
+  if (step > kSecond || step < -kSecond) live.anchor_stamp += step;
+  live.check_real = real;
+  live.check_steady = steady;
+}
+
+// With no frame waiting: the clock follows real time kFollowLag behind.
+void FollowRealTime() {
+  if (!live.anchored) return;
+  FollowRealTimeSteps();
+  AdvanceTo(live.check_real - kFollowLag);
 }
 
 // libpcap's callback: one frame into the staged block.
@@ -246,6 +254,7 @@ int StageFromRing() {
   if (std::chrono::steady_clock::now() - live.drops_read > std::chrono::milliseconds(100)) {
     PublishDrops();
   }
+  FollowRealTimeSteps();
   for (;;) {
     // Room for `room` more frames of any size, whatever they turn out to be.
     size_t room = (kStagedBytes - live.staged_used) / (kSnapLength + 64);
@@ -353,10 +362,20 @@ int LivePeek(SourceFrame& frame, bool may_wait) {
     // Between the frames of a batch only what is staged already: the ring is
     // read again outside the batch.
     if (!may_wait) return 0;
-    if (live.pcap == nullptr || StageFromRing() == 0) {
+    if (live.pcap != nullptr && StageFromRing() > 0) {
+      live.busy = true;
+    } else {
       FollowRealTime();
       if (live.pcap == nullptr) {
         DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+        return 0;
+      }
+      if (live.busy) {
+        // The ring was just drained: let the next frames gather for a
+        // moment, so that a busy wire costs a wake a millisecond, not a wake
+        // a frame (the ring holds far more than a millisecond's frames).
+        live.busy = false;
+        DriverSleepUntil(std::chrono::steady_clock::now() + kGatherTime);
         return 0;
       }
       // Nothing in the ring: sleep on the socket until a frame comes, briefly,

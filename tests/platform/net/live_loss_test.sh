@@ -26,7 +26,8 @@ cleanup() {
   ip netns del "$ns" 2> /dev/null || true
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 1' INT TERM
 ip netns add "$ns" 2> /dev/null || { echo "live loss test: no namespace, skipped"; exit 77; }
 ip netns exec "$ns" sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6;
                            echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6' 2> /dev/null
