@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Live capture at burst rates, from outside, on a veth pair in a network
 # namespace of its own, with tools/frame_sender:
-# - a burst of 250,000 60-byte frames from 100 stations, as fast as the
+# - a burst of 150,000 60-byte frames from 100 stations, as fast as the
 #   sender goes (well above the rate that an earlier capture lost frames at),
 #   is counted whole: the .ALG total is what the interface received, every
 #   station has its share, and no lost-frame line is written;
@@ -9,8 +9,9 @@
 #   SIGSTOP while a burst arrives) names every frame it lost: the .ALG total
 #   and the line "N frames lost by the capture during the measurement of
 #   MM/DD hh:mm" (the .ALG's start) add up to what the interface received.
-# Neither depends on the machine's speed: the ring holds the whole first
-# burst, and the stopped program can take none of the second.
+# Neither depends on the machine's speed: the ring (64 MiB, about 200,000
+# slots) holds the whole first burst, and the stopped program can take none of
+# the second.
 # Skipped (77) where it can't run as root or can't make a namespace; the
 # namespace goes away also on failure.
 set -u
@@ -71,19 +72,19 @@ finish() {
 keys="F2 F1 text:started.txt wait:8 F1 F5 Enter F8 F8"
 if run burst "$keys"; then
   before=$(rx)
-  ip netns exec "$ns" "$sender" t11b burst:250000 4 100 60 > "$work/burst.sent" ||
+  ip netns exec "$ns" "$sender" t11b burst:150000 4 100 60 > "$work/burst.sent" ||
     { echo "FAIL: sending"; fail=1; }
   after=$(rx)
   if finish burst; then
     offered=$((after - before))
-    [ "$offered" -ge 250000 ] || { echo "FAIL: the interface received only $offered"; fail=1; }
+    [ "$offered" -ge 150000 ] || { echo "FAIL: the interface received only $offered"; fail=1; }
     [ "$total" = "$offered" ] ||
       { echo "FAIL: burst: the .ALG counts $total frames, the interface received $offered"; fail=1; }
-    # 100 stations of 2500 frames each (the sender's threads take turns
+    # 100 stations of 1500 frames each (the sender's threads take turns
     # over them, so every station's count is exact).
     shares=$(tr -d '\r' < "$alg" | tail -n +23 | awk -F', *' '{ print $NF + 0 }' | sort | uniq -c |
       awk '{ print $1 "x" $2 }')
-    [ "$shares" = "100x2500" ] || { echo "FAIL: burst: station counts $shares"; fail=1; }
+    [ "$shares" = "100x1500" ] || { echo "FAIL: burst: station counts $shares"; fail=1; }
     if grep -q "lost" "$work/burst/stderr"; then
       echo "FAIL: burst: a loss was reported:"; cat "$work/burst/stderr"; fail=1
     fi
