@@ -55,8 +55,18 @@ bool ClipRect(int& left, int& top, int& right, int& bottom) {
 
 void PaintRect(int left, int top, int right, int bottom, int colour) {
   if (!ClipRect(left, top, right, bottom)) return;
+  int width = right - left + 1;
+  uint8_t c = static_cast<uint8_t>(colour & 15);
+  if (width == 8) {
+    // A text cell's width, the commonest fill: one 8-byte store a row.
+    uint64_t pattern = 0x0101010101010101ull * c;
+    for (int y = top; y <= bottom; ++y) {
+      std::memcpy(framebuffer + y * kScreenWidth + left, &pattern, sizeof pattern);
+    }
+    return;
+  }
   for (int y = top; y <= bottom; ++y) {
-    std::memset(framebuffer + y * kScreenWidth + left, colour & 15, right - left + 1);
+    std::memset(framebuffer + y * kScreenWidth + left, c, static_cast<size_t>(width));
   }
 }
 
