@@ -10,15 +10,16 @@
 // once. A slot keeps the first kSnapLength bytes of a frame (the system reads
 // the first 64; the driver hands on the rest as zeros, as it does for any
 // source that kept less than the wire carried), so the ring of 64 MiB
-// (--capture-buffer names another size) holds about 190,000 frames: a second
-// at 190,000 frames a second, and a thread that the host keeps waiting that
+// (--capture-buffer names another size) holds about 200,000 frames: a second
+// at 200,000 frames a second, and a thread that the host keeps waiting that
 // long loses nothing. Each wake stages what the ring holds, up to
 // kStagedFrames frames, in a block of this source (libpcap gives a slot back
 // to the kernel as soon as it has been read) and the driver hands the staged
-// frames on one by one, in batches at interrupt level. (Rings of blocks that
-// the kernel hands over when full or after a timeout were tried: on a busy
-// host a block was now and then never handed over, and every frame after it
-// stayed in the ring.)
+// frames on one by one, in batches at interrupt level. On a busy wire the
+// thread wakes once a millisecond and takes what gathered. (Rings of blocks
+// that the kernel hands over when full or after a timeout hold more small
+// frames, but a bare read loop over them now and then came up short of what
+// the interface received, with no drop counted; over this ring it never did.)
 //
 // Time: while the source captures, the clock model runs on virtual time that
 // follows the frames' kernel time stamps. Before a frame is handed on the
@@ -54,7 +55,7 @@
 namespace {
 
 constexpr int kSnapLength = 256;
-constexpr int kPollMs = 10;                   // a stop or a new mode is seen this soon
+constexpr int kPollMs = 10;  // a stop or a new mode is seen this soon
 constexpr auto kGatherTime = std::chrono::microseconds(1000);
 constexpr int64_t kFollowLag = 20 * 1000000;  // ns from a frame's stamp to its slot, at most
 constexpr uint64_t kRingBytes = 64u << 20;
@@ -82,7 +83,7 @@ struct LiveState {
 
   // The frames taken out of the ring, not all handed on yet.
   int staged = 0;
-  int next = 0;  // the current frame
+  int next = 0;       // the current frame
   bool busy = false;  // the last look into the ring found frames
   size_t staged_used = 0;
 
