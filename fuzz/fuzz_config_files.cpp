@@ -13,6 +13,7 @@
 #include "files/node_names.h"
 #include "files/vendor_table.h"
 #include "fuzz/fuzz_scratch.h"
+#include "platform/dos/speaker.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void ParseTokens(const char* name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   EnterFuzzScratch();
+  SetDelaysTakeNoTime(true);  // a message box's beep waits for nothing
   return 0;
 }
 
