@@ -3,8 +3,9 @@
 # long run (an hour by default), each with a capture as a ring, the capture
 # list paged through, the node list saved to NODE.INI and the statistics
 # saved to a .ALG file. The program's resident memory is sampled every
-# minute; at the end the first, last and highest figures and the growth
-# from the first sample on, per hour.
+# minute; at the end the start-up, first-minute, last and highest figures
+# and the growth per hour from the first minute on (start-up excluded: the
+# first measurement allocates its blocks).
 #   bench/soak.sh [build dir] [minutes, default 60] [sample seconds, default 60]
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -33,6 +34,8 @@ echo "soak: $minutes measurements of 50 s on the demo source, RSS every $sample 
 printf '%8s %10s %8s %8s\n' minute rss_kB saves lines
 start=$(date +%s)
 first=""
+minute=""
+minute_at=0
 last=""
 highest=0
 while kill -0 "$pid" 2> /dev/null; do
@@ -40,6 +43,10 @@ while kill -0 "$pid" 2> /dev/null; do
   [ -n "$rss" ] || break
   now=$(( $(date +%s) - start ))
   [ -n "$first" ] || first=$rss
+  if [ -z "$minute" ] && [ "$now" -ge 60 ]; then
+    minute=$rss
+    minute_at=$now
+  fi
   last=$rss
   [ "$rss" -gt "$highest" ] && highest=$rss
   saves=$(ls ./*.ALG 2> /dev/null | wc -l)
@@ -54,8 +61,10 @@ elapsed=$(( $(date +%s) - start ))
 wait "$pid" 2> /dev/null && code=0 || code=$?
 pid=""
 echo "exit code $code after $elapsed s; .ALG files $(ls ./*.ALG 2> /dev/null | wc -l)"
-if [ -n "$first" ] && [ "$elapsed" -gt 0 ]; then
-  growth=$(awk -v a="$first" -v b="$last" -v t="$elapsed" 'BEGIN {printf "%d", (b - a) * 3600 / t}')
-  echo "RSS first $first kB, last $last kB, highest $highest kB; growth $growth kB per hour"
+if [ -n "$minute" ] && [ "$elapsed" -gt "$minute_at" ]; then
+  growth=$(awk -v a="$minute" -v b="$last" -v t="$(( elapsed - minute_at ))" \
+    'BEGIN {printf "%d", (b - a) * 3600 / t}')
+  echo "RSS at start-up $first kB, after a minute $minute kB, last $last kB, highest $highest kB;"
+  echo "growth from the first minute on: $growth kB per hour"
 fi
 grep -v '^$' stderr | head -5 || true
