@@ -1,4 +1,5 @@
-// The endpoint, served by libmicrohttpd from its own polling thread.
+// The endpoint, served by libmicrohttpd from a thread of its own that runs
+// the library's event loop.
 //
 // The socket is bound here rather than by the library, so that a port in use
 // or an address that can't be bound is reported with its reason. The library
@@ -7,6 +8,12 @@
 // and a timeout that drops a client that stalls. An answer reads the meter,
 // which never waits for the foreground nor makes it wait, so no client can
 // slow the program's loop or the receiver.
+//
+// The loop is the endpoint's own rather than the library's internal polling
+// thread: stopping that thread while it answers a request the library refuses
+// itself (a head too large) makes it read a response it never queued, as the
+// library's stop is seen half-way through the answer. Here the loop ends
+// first, and only then is the library stopped, with nothing else running in it.
 #include "platform/metrics/metrics_server.h"
 
 #include <arpa/inet.h>
@@ -19,6 +26,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/metrics/meter.h"
 #include "platform/metrics/metrics_text.h"
@@ -29,8 +37,11 @@ constexpr unsigned kConnectionLimit = 16;
 constexpr size_t kConnectionMemory = 16 * 1024;  // a request's head must fit
 constexpr unsigned kConnectionTimeout = 5;       // seconds a client may stall
 constexpr int kListenBacklog = 16;
+constexpr int32_t kLoopWaitMs = 50;  // how long a stop may wait for the loop
 
 MHD_Daemon* daemon_handle = nullptr;
+std::thread loop_thread;
+std::atomic<bool> loop_stop{false};
 std::string source_label;
 std::atomic<bool> source_named{false};
 std::string listening;
@@ -140,6 +151,10 @@ MHD_Result Answer(void*, MHD_Connection* connection, const char* url, const char
 
 void Quiet(void*, const char*, va_list) {}
 
+void RunLoop(MHD_Daemon* daemon) {
+  while (!loop_stop.load(std::memory_order_acquire)) MHD_run_wait(daemon, kLoopWaitMs);
+}
+
 }  // namespace
 
 int CheckMetricsAddress(const std::string& value, std::string& error) {
@@ -166,7 +181,7 @@ int StartMetricsEndpoint(const std::string& value, std::string& error) {
     close(fd);
     return -1;
   }
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL;
+  unsigned flags = MHD_USE_EPOLL;
   if (address.storage.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
   daemon_handle = MHD_start_daemon(
       flags, 0, nullptr, nullptr, &Answer, nullptr, MHD_OPTION_LISTEN_SOCKET, fd,
@@ -178,6 +193,8 @@ int StartMetricsEndpoint(const std::string& value, std::string& error) {
     close(fd);
     return -1;
   }
+  loop_stop.store(false, std::memory_order_release);
+  loop_thread = std::thread(RunLoop, daemon_handle);
   char text[INET6_ADDRSTRLEN] = "";
   if (address.storage.ss_family == AF_INET6) {
     auto* a = reinterpret_cast<sockaddr_in6*>(&address.storage);
@@ -199,6 +216,8 @@ void SetMetricsSource(const std::string& label) {
 
 void StopMetricsEndpoint() {
   if (daemon_handle == nullptr) return;
+  loop_stop.store(true, std::memory_order_release);
+  if (loop_thread.joinable()) loop_thread.join();
   // The library closes the listening socket it was given.
   MHD_stop_daemon(daemon_handle);
   daemon_handle = nullptr;
