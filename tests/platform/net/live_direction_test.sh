@@ -7,21 +7,9 @@
 # counters to the receive counters. Skipped (77) where it can't run as root or
 # can't make a namespace; the namespace goes away also on failure.
 set -u
-[ "$(id -u)" -eq 0 ] || { echo "live direction test: needs root, skipped"; exit 77; }
-command -v ip > /dev/null || { echo "live direction test: no ip command, skipped"; exit 77; }
 command -v python3 > /dev/null || { echo "no python3"; exit 77; }
-work=$(mktemp -d)
-ns="torma-t12-$$"
-cleanup() {
-  ip netns del "$ns" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-ip netns add "$ns" 2> /dev/null || { echo "live direction test: no namespace, skipped"; exit 77; }
-ip netns exec "$ns" sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6;
-                           echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6' 2> /dev/null
-ip -n "$ns" link add t12a type veth peer name t12b || exit 1
-for end in t12a t12b; do ip -n "$ns" link set "$end" up || exit 1; done
+. "$TORMA_SOURCE_DIR/tests/support/veth_pair.sh"
+veth_pair "live direction test" torma-t12 t12a t12b
 export TZ=UTC
 cd "$work" || exit 1
 fail=0

@@ -15,26 +15,12 @@
 # Skipped (77) where it can't run as root or can't make a namespace; the
 # namespace goes away also on failure.
 set -u
-[ "$(id -u)" -eq 0 ] || { echo "live loss test: needs root, skipped"; exit 77; }
-command -v ip > /dev/null || { echo "live loss test: no ip command, skipped"; exit 77; }
 sender="${TORMA_BUILD_DIR:?}/frame_sender"
-[ -x "$sender" ] || { echo "live loss test: $sender missing"; exit 1; }
-work=$(mktemp -d)
-ns="torma-t11-loss-$$"
 pid=""
-cleanup() {
-  [ -n "$pid" ] && { kill -CONT "$pid"; kill "$pid"; } 2> /dev/null
-  ip netns del "$ns" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-ip netns add "$ns" 2> /dev/null || { echo "live loss test: no namespace, skipped"; exit 77; }
-ip netns exec "$ns" sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6;
-                           echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6' 2> /dev/null
-ip -n "$ns" link add t11a type veth peer name t11b || exit 1
-ip -n "$ns" link set t11a up || exit 1
-ip -n "$ns" link set t11b up || exit 1
+extra_cleanup() { [ -n "$pid" ] && { kill -CONT "$pid"; kill "$pid"; } 2> /dev/null; }
+. "$TORMA_SOURCE_DIR/tests/support/veth_pair.sh"
+veth_pair "live loss test" torma-t11-loss t11a t11b
+[ -x "$sender" ] || { echo "live loss test: $sender missing"; exit 1; }
 export TZ=UTC
 rx() { ip netns exec "$ns" cat /sys/class/net/t11a/statistics/rx_packets; }
 fail=0

@@ -10,24 +10,9 @@
 # Skipped (77) where it can't run as root or can't make a namespace; the
 # namespace goes away also on failure.
 set -u
-[ "$(id -u)" -eq 0 ] || { echo "live analysis test: needs root, skipped"; exit 77; }
-command -v ip > /dev/null || { echo "live analysis test: no ip command, skipped"; exit 77; }
 command -v python3 > /dev/null || { echo "no python3"; exit 77; }
-work=$(mktemp -d)
-ns="torma-alive-$$"
-cleanup() {
-  ip netns del "$ns" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-ip netns add "$ns" 2> /dev/null || { echo "live analysis test: no namespace, skipped"; exit 77; }
-ip netns exec "$ns" sh -c 'echo 1 > /proc/sys/net/ipv6/conf/all/disable_ipv6;
-                           echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6' 2> /dev/null
-ip -n "$ns" link add ta type veth peer name tb || exit 1
-for end in ta tb; do
-  ip -n "$ns" link set "$end" mtu 9000 || exit 1
-  ip -n "$ns" link set "$end" up || exit 1
-done
+. "$TORMA_SOURCE_DIR/tests/support/veth_pair.sh"
+veth_pair "live analysis test" torma-alive ta tb 9000
 export TZ=UTC
 cd "$work" || exit 1
 
