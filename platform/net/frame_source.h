@@ -26,6 +26,36 @@ struct SourceIdentity {
   uint8_t parameters[14];  // get_parameters, little-endian fields
 };
 
+// The record every source reports, a DIX Ethernet driver of version 1.11:
+// class 1 (type 54, number 0), basic, extended and high-performance calls,
+// 14-byte parameters with 6-byte addresses, `frame_mtu` bytes a frame, 16
+// multicast addresses, 7 extra receive buffers, 1 extra transmit buffer and no
+// post-EOI interrupt. The source fills in the station address.
+inline SourceIdentity EthernetIdentity(const char* name, uint16_t frame_mtu) {
+  SourceIdentity identity{};
+  identity.name = name;
+  identity.version = 11;
+  identity.type = 54;
+  identity.number = 0;
+  identity.functionality = 6;
+  const uint8_t parameters[14] = {1,
+                                  11,
+                                  14,
+                                  6,
+                                  static_cast<uint8_t>(frame_mtu),
+                                  static_cast<uint8_t>(frame_mtu >> 8),
+                                  16,
+                                  0,
+                                  7,
+                                  0,
+                                  1,
+                                  0,
+                                  0,
+                                  0};
+  for (int i = 0; i < 14; ++i) identity.parameters[i] = parameters[i];
+  return identity;
+}
+
 struct FrameSourceOps {
   const char* prefix;  // "demo", "file:", "live:"
   // Lowest receive mode in which the source plays; below it the driver's

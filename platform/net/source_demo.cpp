@@ -559,18 +559,9 @@ int DemoOpen(const std::string& arg, SourceIdentity& identity, std::string& erro
   demo = DemoState{};
   demo.random = seed;
   SetUpStations();
-  identity = SourceIdentity{};
-  identity.name = "DEMO packet driver";
-  identity.version = 11;
-  identity.type = 54;
-  identity.number = 0;
-  identity.functionality = 6;
+  identity = EthernetIdentity("DEMO packet driver", 1514);
   const uint8_t address[6] = {0x02, 0x60, 0x8C, 0x0D, 0xE3, 0x01};
   std::memcpy(identity.address, address, 6);
-  // 1.11, 14 bytes, 6-byte addresses, MTU 1514, 16 multicast addresses,
-  // 7 extra receive buffers, 1 extra transmit buffer, no post-EOI interrupt.
-  const uint8_t parameters[14] = {1, 11, 14, 6, 0xEA, 0x05, 16, 0, 7, 0, 1, 0, 0, 0};
-  std::memcpy(identity.parameters, parameters, 14);
   return 0;
 }
 

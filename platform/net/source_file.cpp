@@ -259,16 +259,9 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
     if (file.loaded) FollowWallClock(file.stamp_ns, true);
   }
 
-  identity = SourceIdentity{};
-  identity.name = "FILE packet driver";
-  identity.version = 11;
-  identity.type = 54;
-  identity.number = 0;
-  identity.functionality = 6;
+  identity = EthernetIdentity("FILE packet driver", 1514);
   const uint8_t address[6] = {0x02, 0x00, 0x00, 0x46, 0x49, 0x4C};
   std::memcpy(identity.address, address, 6);
-  const uint8_t parameters[14] = {1, 11, 14, 6, 0xEA, 0x05, 16, 0, 7, 0, 1, 0, 0, 0};
-  std::memcpy(identity.parameters, parameters, 14);
   return 0;
 }
 

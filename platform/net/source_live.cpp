@@ -290,32 +290,12 @@ int LiveOpen(const std::string& interface, SourceIdentity& identity, std::string
   if (check == nullptr) return -1;
   pcap_close(check);
 
-  identity = SourceIdentity{};
   std::snprintf(live.name, sizeof live.name, "LIVE packet driver %s", interface.c_str());
-  identity.name = live.name;
-  identity.version = 11;
-  identity.type = 54;
-  identity.number = 0;
-  identity.functionality = 6;
-  ReadAddress(identity.address);
   uint64_t mtu = 1500;
   ReadSysfsNumber("mtu", mtu);
-  uint16_t frame_mtu = static_cast<uint16_t>(std::min<uint64_t>(mtu + 14, 65535));
-  const uint8_t parameters[14] = {1,
-                                  11,
-                                  14,
-                                  6,
-                                  static_cast<uint8_t>(frame_mtu),
-                                  static_cast<uint8_t>(frame_mtu >> 8),
-                                  16,
-                                  0,
-                                  7,
-                                  0,
-                                  1,
-                                  0,
-                                  0,
-                                  0};
-  std::memcpy(identity.parameters, parameters, 14);
+  identity =
+      EthernetIdentity(live.name, static_cast<uint16_t>(std::min<uint64_t>(mtu + 14, 65535)));
+  ReadAddress(identity.address);
   live.ring_bytes = RingBytes();
   UseVirtualClockDrive();
   return 0;
