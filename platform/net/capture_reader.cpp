@@ -27,7 +27,10 @@ constexpr uint32_t kMagicNano = 0xA1B23C4D;
 constexpr uint32_t kFileHeaderSize = 24;
 constexpr uint32_t kRecordHeaderSize = 16;
 constexpr uint32_t kMaxRecordBytes = 262144;  // libpcap's largest Ethernet snapshot
-constexpr size_t kBlockBytes = size_t{4} << 20;
+// One read() at most this much: a quarter of a megabyte stays in the core's
+// own cache between the kernel's copy and the records' use, where blocks of
+// megabytes went out to memory and came back.
+constexpr size_t kBlockBytes = size_t{256} << 10;
 
 enum class LengthOrder { kNormal, kSwapped, kMaybeSwapped };
 
@@ -65,18 +68,18 @@ uint32_t Load32(const uint8_t* at, bool swapped) {
   return swapped ? __builtin_bswap32(value) : value;
 }
 
-// Makes `need` bytes available at `begin`; false when the file ends or fails
-// first (then what there is stays available).
-bool Fill(size_t need) {
+// Makes `need` bytes available at `begin`, once fewer are; false when the
+// file ends or fails first (then what there is stays available).
+[[gnu::noinline]] bool Refill(size_t need) {
   BlockReader& r = state.reader;
-  if (r.end - r.begin >= need) return true;
   if (r.begin > 0) {
     std::memmove(block, block + r.begin, r.end - r.begin);
     r.end -= r.begin;
     r.begin = 0;
   }
   while (r.end < need && !r.file_ended) {
-    ssize_t got = read(r.fd, block + r.end, sizeof block - r.end);
+    size_t room = sizeof block - r.end;
+    ssize_t got = read(r.fd, block + r.end, room < kBlockBytes ? room : kBlockBytes);
     if (got > 0) {
       r.end += static_cast<size_t>(got);
       r.bytes_read += static_cast<uint64_t>(got);
@@ -88,6 +91,11 @@ bool Fill(size_t need) {
     }
   }
   return r.end >= need;
+}
+
+inline bool Fill(size_t need) {
+  const BlockReader& r = state.reader;
+  return r.end - r.begin >= need || Refill(need);
 }
 
 // The reason a record could not be read in whole: a read error, or the file

@@ -242,33 +242,33 @@ bool EnterForFrame() {
   return true;
 }
 
-uint8_t FrameByte(const SourceFrame& frame, uint32_t at) {
-  return at < frame.held ? frame.bytes[at] : 0;
+uint8_t FrameByte(const uint8_t* bytes, uint32_t held, uint32_t at) {
+  return at < held ? bytes[at] : 0;
 }
 
-bool ModeAccepts(int mode, const SourceFrame& frame) {
+bool ModeAccepts(int mode, const uint8_t* bytes, uint32_t held) {
   if (mode >= 6) return true;
   if (mode < 2) return false;
   bool to_station = true;
   bool broadcast = true;
   for (uint32_t i = 0; i < 6; ++i) {
-    uint8_t b = FrameByte(frame, i);
+    uint8_t b = FrameByte(bytes, held, i);
     to_station = to_station && b == state.identity.address[i];
     broadcast = broadcast && b == 0xFF;
   }
   if (to_station) return true;
   if (mode == 2) return false;
   if (broadcast) return true;
-  return mode == 5 && (FrameByte(frame, 0) & 1) != 0;
+  return mode == 5 && (FrameByte(bytes, held, 0) & 1) != 0;
 }
 
-HandleSlot* MatchHandle(const SourceFrame& frame, uint16_t& handle) {
+HandleSlot* MatchHandle(const uint8_t* bytes, uint32_t held, uint16_t& handle) {
   for (int i = 0; i < kHandleCount; ++i) {
     HandleSlot& slot = state.handles[i];
     if (!slot.in_use) continue;
     bool match = true;
     for (uint32_t k = 0; k < slot.template_length && match; ++k) {
-      match = FrameByte(frame, 12 + k) == slot.type_template[k];
+      match = FrameByte(bytes, held, 12 + k) == slot.type_template[k];
     }
     if (match) {
       handle = static_cast<uint16_t>(kHandleBase + i);
@@ -278,25 +278,39 @@ HandleSlot* MatchHandle(const SourceFrame& frame, uint16_t& handle) {
   return nullptr;
 }
 
+// The frame's bytes into the receiver's buffer. Most frames are short: those
+// of 16 to 64 bytes take four 16-byte moves, the last one overlapping.
+inline void CopyFrameBytes(uint8_t* to, const uint8_t* from, uint32_t count) {
+  if (count < 16 || count > 64) {
+    if (count > 0) std::memcpy(to, from, count);
+    return;
+  }
+  std::memcpy(to, from, 16);
+  if (count > 32) std::memcpy(to + 16, from + 16, 16);
+  if (count > 48) std::memcpy(to + 32, from + 32, 16);
+  std::memcpy(to + count - 16, from + count - 16, 16);
+}
+
 // One frame, inside the gate: count it and hand it to its receiver.
-void ReceiveFrame(const SourceFrame& arrived, int mode) {
+void ReceiveFrame(const SourceFrame& frame, int mode, bool strip_vlan) {
   static uint8_t untagged[kMaxLength];  // the driver's thread only
-  SourceFrame stripped = arrived;
-  if (VlanStripOn() &&
-      StripVlanTags(arrived.bytes, stripped.held, stripped.wire_length, untagged, kMaxLength) > 0)
-    stripped.bytes = untagged;
-  const SourceFrame& frame = stripped;
+  const uint8_t* bytes = frame.bytes;
+  uint32_t held = frame.held;
+  uint32_t wire_length = frame.wire_length;
+  if (strip_vlan && StripVlanTags(bytes, held, wire_length, untagged, kMaxLength) > 0) {
+    bytes = untagged;
+  }
   HostDriverStatistics& c = state.counters;
   if (frame.receive_error) {
     ++c.errors_in;
     return;
   }
-  if (!ModeAccepts(mode, frame)) return;
-  uint32_t length = std::min(frame.wire_length, kMaxLength);
+  if (!ModeAccepts(mode, bytes, held)) return;
+  uint32_t length = std::min(wire_length, kMaxLength);
   ++c.packets_in;
   c.bytes_in += length;
   uint16_t handle = 0;
-  HandleSlot* slot = MatchHandle(frame, handle);
+  HandleSlot* slot = MatchHandle(bytes, held, handle);
   if (slot == nullptr || slot->receiver == nullptr) {
     ++c.packets_lost;
     return;
@@ -312,8 +326,8 @@ void ReceiveFrame(const SourceFrame& arrived, int mode) {
     return;
   }
   auto* buffer = static_cast<uint8_t*>(first.es_di);
-  uint32_t copied = std::min(frame.held, length);
-  if (copied > 0) std::memcpy(buffer, frame.bytes, copied);
+  uint32_t copied = std::min(held, length);
+  CopyFrameBytes(buffer, bytes, copied);
   if (copied < length) std::memset(buffer + copied, 0, length - copied);
   Regs second = ZeroRegs();
   second.ax = 1;
@@ -360,10 +374,11 @@ void ApplyMode(const FrameSourceOps* source, int mode) {
 // The mode is read inside: after set_rcv_mode has returned, no frame of the
 // old mode follows.
 void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
+  bool strip_vlan = VlanStripOn();  // set once before the driver is installed
   for (int in_batch = 1;; ++in_batch) {
     int now_mode = receive_mode.load(std::memory_order_acquire);
     if (now_mode < source->play_mode) break;  // the frame stays the current one
-    ReceiveFrame(frame, now_mode);
+    ReceiveFrame(frame, now_mode, strip_vlan);
     source->consume();
     if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
         stopping.load(std::memory_order_relaxed)) {

@@ -195,10 +195,21 @@ bool AdvanceVirtualTime(int64_t target) {
   return true;
 }
 
-// Lockstep: moves virtual time to the current frame's timestamp.
+// Lockstep: moves virtual time to the current frame's timestamp. Most frames
+// fall inside the second under way with no step awaited: one advance of the
+// clock, and the step looked for only if it delivered a whole second.
 bool AdvanceToFrame() {
   int64_t target = file.anchor_virtual_ns + (file.stamp_ns - file.anchor_stamp_ns);
-  if (!AdvanceVirtualTime(target)) return false;
+  if (!file.awaiting_step && target < file.next_boundary &&
+      PeriodicSecondsDelivered() == file.seconds_seen) {
+    if (target > file.virtual_ns) {
+      AdvanceVirtualClock(static_cast<uint64_t>(target - file.virtual_ns));
+      file.virtual_ns = target;
+      if (PeriodicSecondsDelivered() != file.seconds_seen && !AwaitForegroundStep()) return false;
+    }
+  } else if (!AdvanceVirtualTime(target)) {
+    return false;
+  }
   FollowWallClock(file.stamp_ns);
   return true;
 }
@@ -276,7 +287,7 @@ void FileClose() {
 // or at a damaged record (told on standard error), where the frames end.
 bool LoadNextFrame() {
   if (file.at_end) return false;
-  std::string damage;
+  static std::string damage;  // written only at a damaged record
   int got = ReadRecord(damage);
   if (got <= 0) {
     if (got < 0) {
