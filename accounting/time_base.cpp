@@ -45,7 +45,8 @@ TimeBase time_base{2, 15, {0}, {0}, {0}, {0}, {2}, nullptr, 0, 0};
 
 // The image vector 70h points at while the time base runs.
 const uint8_t kTickHandlerCode[] = {0x66, 0x60, 0x1E, 0x06};  // pushad; push ds; push es
-const HandlerImage kTickHandlerImage = {kTickHandlerCode, sizeof kTickHandlerCode, TickHandler};
+const HandlerImage kTickHandlerImage = {kTickHandlerCode, sizeof kTickHandlerCode, TickHandler,
+                                       RepeatTickHandler};
 
 void MaskClockIrq() {
   DisableInterrupts();
@@ -57,6 +58,18 @@ void UnmaskClockIrq() {
   DisableInterrupts();
   OutByte(kSlaveMask, InByte(kSlaveMask) & 0xFE);
   EnableInterrupts();
+}
+
+// The counters' part of one tick.
+void CountTick() {
+  time_base.ticks_since_take.fetch_add(1, std::memory_order_relaxed);
+  // Only the handler changes the countdown while the time base runs.
+  int16_t countdown = static_cast<int16_t>(time_base.countdown.load(std::memory_order_relaxed) - 1);
+  if (countdown <= 0) {
+    countdown = time_base.reload.load(std::memory_order_relaxed);
+    time_base.pending_seconds.fetch_add(1, std::memory_order_relaxed);
+  }
+  time_base.countdown.store(countdown, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -139,15 +152,7 @@ bool TakePendingSecond() {
 void TickHandler(Regs&) {
   // Nothing of the interrupted code's registers is touched here: the Regs
   // record passes through unchanged.
-  time_base.ticks_since_take.fetch_add(1, std::memory_order_relaxed);
-  // Only the handler changes the countdown while the time base runs.
-  int16_t countdown = static_cast<int16_t>(time_base.countdown.load(std::memory_order_relaxed) - 1);
-  if (countdown <= 0) {
-    countdown = time_base.reload.load(std::memory_order_relaxed);
-    time_base.pending_seconds.fetch_add(1, std::memory_order_relaxed);
-  }
-  time_base.countdown.store(countdown, std::memory_order_relaxed);
-
+  CountTick();
   DisableInterrupts();
   OutByte(kCmosIndex, kRegisterC);
   InByte(kCmosData);  // acknowledges the clock
@@ -157,4 +162,29 @@ void TickHandler(Regs&) {
   OutByte(kCmosIndex, kRegisterC);
   InByte(kCmosData);
   EnableInterrupts();  // the IRET restores the interrupted code's flag
+}
+
+void RepeatTickHandler(uint32_t count) {
+  if (count == 0) return;
+  int64_t countdown = time_base.countdown.load(std::memory_order_relaxed);
+  int64_t reload = time_base.reload.load(std::memory_order_relaxed);
+  if (reload < 1) {
+    // Not a rate StartTimeBase sets: tick by tick.
+    for (uint32_t i = 0; i < count; ++i) CountTick();
+    return;
+  }
+  time_base.ticks_since_take.fetch_add(count, std::memory_order_relaxed);
+  // Each tick counts the countdown down and reloads it when it reaches 0 (or
+  // finds it there): the first reload comes after `first` ticks, the next
+  // every `reload` ticks.
+  int64_t first = countdown < 1 ? 1 : countdown;
+  if (count < first) {
+    time_base.countdown.store(static_cast<int16_t>(countdown - count), std::memory_order_relaxed);
+    return;
+  }
+  int64_t past = count - first;  // ticks after the first reload
+  time_base.pending_seconds.fetch_add(static_cast<int16_t>(1 + past / reload),
+                                      std::memory_order_relaxed);
+  time_base.countdown.store(static_cast<int16_t>(reload - past % reload),
+                            std::memory_order_relaxed);
 }

@@ -27,3 +27,6 @@ bool TakePendingSecond();
 
 // The vector 70h handler body.
 void TickHandler(Regs& regs);
+// What `count` runs of TickHandler in a row do to the counters (its port
+// accesses depend on nothing the handler keeps).
+void RepeatTickHandler(uint32_t count);

@@ -84,7 +84,7 @@ uint8_t image_bytes[12] = {0xEB, 0x10, 0x90, 'P', 'K', 'T', ' ', 'D', 'R', 'V', 
 
 void AnswerCall(Regs& regs);
 void ApplyMode(const FrameSourceOps* source, int mode);
-HandlerImage image = {image_bytes, sizeof image_bytes, AnswerCall};
+HandlerImage image = {image_bytes, sizeof image_bytes, AnswerCall, nullptr};
 
 void Fail(Regs& regs, uint8_t code) {
   regs.carry = true;

@@ -163,7 +163,7 @@ void InstallTestDriver(uint8_t vector, const char* signature) {
   slot.bytes[1] = 0x10;
   slot.bytes[2] = 0x90;
   for (int i = 0; i < 8 && signature[i] != 0; ++i) slot.bytes[3 + i] = signature[i];
-  slot.image = HandlerImage{slot.bytes, sizeof slot.bytes, kRoutines[chosen]};
+  slot.image = HandlerImage{slot.bytes, sizeof slot.bytes, kRoutines[chosen], nullptr};
   SetVector(vector, &slot.image);
 }
 

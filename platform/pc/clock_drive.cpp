@@ -19,6 +19,7 @@
 #include "platform/pc/interrupt_gate.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/pic.h"
+#include "platform/pc/port_trace.h"
 
 namespace {
 
@@ -43,6 +44,22 @@ std::atomic<uint64_t> delivered_cycles{0};
 std::atomic<uint64_t> next_due_fast{UINT64_MAX};
 std::atomic<bool> request_pending{false};
 std::atomic<void (*)()> whole_second_hook{nullptr};
+
+// The devices around the last delivery of the virtual drive: how that
+// delivery found and left them, and the handler it ran.
+struct DeviceState {
+  CmosRegisters cmos;
+  PicRegisters pics;
+  bool operator==(const DeviceState&) const = default;
+};
+struct SteadyDelivery {
+  bool valid;
+  DeviceState found;
+  DeviceState left;
+  VectorAddress handler;
+  uint64_t generation;
+};
+SteadyDelivery last_delivery{};
 
 uint64_t SteadyNanoseconds() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -123,6 +140,64 @@ bool DeliverLocked() {
   if ((before + tick_cycles) / kBaseHz != before / kBaseHz) {
     if (void (*hook)() = whole_second_hook.load()) hook();
   }
+  return true;
+}
+
+DeviceState SaveDevices() { return DeviceState{SaveCmos(), SavePics()}; }
+
+// Delivers the interrupt now requested, as DeliverLocked, and keeps how the
+// delivery found and left the devices.
+void DeliverAndRecord() {
+  last_delivery.valid = false;
+  DeviceState found = SaveDevices();
+  VectorAddress handler = GetVector(kClockVector);
+  uint64_t seen = generation;
+  if (!DeliverLocked() || port_trace_on.load(std::memory_order_relaxed)) return;
+  if (generation != seen || GetVector(kClockVector) != handler) return;
+  last_delivery = SteadyDelivery{true, found, SaveDevices(), handler, seen};
+}
+
+// Periodic interrupts from the k-th after origin_ns whose time is at most
+// `target`: the greatest k with EventOffset(k) <= target - origin_ns.
+uint64_t EventsDueBy(uint64_t target) {
+  if (target < origin_ns) return 0;
+  // EventOffset(k) is floor(k * cycles * 1e9 / 32768).
+  unsigned __int128 limit = (static_cast<unsigned __int128>(target - origin_ns) + 1) * kBaseHz - 1;
+  return static_cast<uint64_t>(limit / (static_cast<unsigned __int128>(cycles) * kNanosecondsPerSecond));
+}
+
+// The interrupt now requested finds the devices as the last delivery found
+// them, with the same handler: when that handler can repeat, this one and
+// every further one due by `target` (up to the one that completes the next
+// whole second) are delivered at once, leaving the devices as the last
+// delivery left them. False, with nothing done, otherwise.
+bool DeliverSteadyRun(uint64_t target) {
+  const SteadyDelivery& last = last_delivery;
+  if (!last.valid || last.generation != generation) return false;
+  if (port_trace_on.load(std::memory_order_relaxed)) return false;
+  VectorAddress handler = GetVector(kClockVector);
+  if (handler != last.handler) return false;
+  bool runs = handler != nullptr && handler->routine != nullptr;
+  if (runs && handler->repeat == nullptr) return false;
+  if (!(SaveDevices() == last.found)) return false;
+
+  uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
+  uint64_t to_second = (kBaseHz - before % kBaseHz + cycles - 1) / cycles;
+  uint64_t due = EventsDueBy(target);
+  uint64_t count = 1 + (due > events ? due - events : 0);
+  if (count > to_second) count = to_second;
+
+  RestoreCmos(last.left.cmos);
+  RestorePics(last.left.pics);
+  request_pending.store(false, std::memory_order_release);
+  events += count - 1;
+  virtual_now_ns.store(origin_ns + EventOffset(events), std::memory_order_release);
+  delivered_cycles.store(before + count * cycles);
+  if (runs) handler->repeat(static_cast<uint32_t>(count));
+  if ((before + count * cycles) / kBaseHz != before / kBaseHz) {
+    if (void (*hook)() = whole_second_hook.load()) hook();
+  }
+  UpdateFastPath();
   return true;
 }
 
@@ -235,7 +310,8 @@ void AdvanceVirtualClock(uint64_t nanoseconds) {
   }
   // Interrupts are delivered on this thread, unless it holds them disabled
   // itself: then requests stay pending until a later advance. Each periodic
-  // interrupt takes the devices once, for its schedule and its handler.
+  // interrupt takes the devices once, for its schedule and its handler; a
+  // steady stretch of them is delivered at once.
   bool deliver = !InterruptsDisabledHere();
   if (deliver) EnterInterruptLevel();
   uint64_t target = virtual_now_ns.load() + nanoseconds;
@@ -250,7 +326,7 @@ void AdvanceVirtualClock(uint64_t nanoseconds) {
       UpdateFastPath();
       CmosPeriodicEvent();
       request_pending.store(true, std::memory_order_release);
-      if (deliver) DeliverLocked();
+      if (deliver && !DeliverSteadyRun(target)) DeliverAndRecord();
     }
   }
   if (deliver) LeaveInterruptLevel();
@@ -278,6 +354,7 @@ void ResetClockModel() {
   DeviceLock lock;
   ResetCmos();
   ResetPics();
+  last_delivery.valid = false;
   cycles = 0;
   events = 0;
   virtual_now_ns.store(0);

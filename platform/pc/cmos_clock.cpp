@@ -111,3 +111,18 @@ void ResetCmos() {
   index_register = kRegisterD;
   nmi_mask = 0;
 }
+
+CmosRegisters SaveCmos() {
+  CmosRegisters saved{index_register, nmi_mask, register_a, register_b, register_c, {}};
+  std::memcpy(saved.ram, ram, sizeof ram);
+  return saved;
+}
+
+void RestoreCmos(const CmosRegisters& registers) {
+  index_register = registers.index;
+  nmi_mask = registers.nmi_mask;
+  register_a = registers.a;
+  register_b = registers.b;
+  register_c = registers.c;
+  std::memcpy(ram, registers.ram, sizeof ram);
+}

@@ -15,3 +15,17 @@ uint32_t CmosPeriodicCycles();
 // Register B's periodic interrupt enable.
 bool CmosPeriodicEnabled();
 void ResetCmos();
+
+// Every register and RAM byte, for the clock drive to tell whether a delivery
+// finds the chip as an earlier one did.
+struct CmosRegisters {
+  uint8_t index;
+  uint8_t nmi_mask;
+  uint8_t a;
+  uint8_t b;
+  uint8_t c;
+  uint8_t ram[128];
+  bool operator==(const CmosRegisters&) const = default;
+};
+CmosRegisters SaveCmos();
+void RestoreCmos(const CmosRegisters& registers);

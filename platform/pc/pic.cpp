@@ -11,13 +11,7 @@
 
 namespace {
 
-struct Controller {
-  uint8_t irr;
-  uint8_t isr;
-  uint8_t imr;
-  bool read_isr;   // OCW3: the command port reads ISR instead of IRR
-  int init_words;  // initialisation words still expected on the data port
-};
+using Controller = PicController;
 
 // Power-on masks: the timer, keyboard and cascade on the master and the
 // clock on the slave are unmasked, as the BIOS leaves them.
@@ -103,4 +97,11 @@ void PicMarkSlaveInService(int irq) {
 void ResetPics() {
   master = Controller{0, 0, kMasterPowerOnMask, false, 0};
   slave = Controller{0, 0, kSlavePowerOnMask, false, 0};
+}
+
+PicRegisters SavePics() { return PicRegisters{master, slave}; }
+
+void RestorePics(const PicRegisters& registers) {
+  master = registers.master;
+  slave = registers.slave;
 }

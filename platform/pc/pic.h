@@ -17,3 +17,21 @@ void PicAcknowledgeIrq8();
 // were running and had not yet sent its end-of-interrupt.
 void PicMarkSlaveInService(int irq);
 void ResetPics();
+
+// Both controllers' registers, for the clock drive to tell whether a delivery
+// finds them as an earlier one did.
+struct PicController {
+  uint8_t irr;
+  uint8_t isr;
+  uint8_t imr;
+  bool read_isr;   // OCW3: the command port reads ISR instead of IRR
+  int init_words;  // initialisation words still expected on the data port
+  bool operator==(const PicController&) const = default;
+};
+struct PicRegisters {
+  PicController master;
+  PicController slave;
+  bool operator==(const PicRegisters&) const = default;
+};
+PicRegisters SavePics();
+void RestorePics(const PicRegisters& registers);

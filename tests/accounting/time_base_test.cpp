@@ -37,7 +37,7 @@ uint8_t ReadInService(uint16_t command_port) {
 
 // What the interrupted program had at vector 70h.
 const uint8_t kOldCode[] = {0xCF};
-const HandlerImage kOldHandler = {kOldCode, 1, nullptr};
+const HandlerImage kOldHandler = {kOldCode, 1, nullptr, nullptr};
 
 class TimeBaseTest : public ::testing::Test {
  protected:
@@ -234,3 +234,78 @@ TEST_F(TimeBaseTest, NoEndOfInterruptToMasterWhileAnotherSlaveInterruptIsInServi
 }
 
 }  // namespace
+
+// A steady stretch of ticks delivered at once must leave the counters as the
+// same ticks one by one: ticks taken, whole seconds pending, and where the
+// next whole second falls.
+TEST_F(TimeBaseTest, RepeatedTicksCountAsTheSameTicksOneByOne) {
+  struct Case {
+    uint16_t mode;
+    uint32_t before;  // single ticks first
+    uint32_t count;   // then this many more
+  } cases[] = {{2, 0, 1},    {2, 0, 1023}, {2, 0, 1024}, {2, 1, 1023}, {2, 1, 1024},
+               {2, 700, 2000}, {2, 1023, 1}, {2, 5, 5000}, {1, 0, 1},   {1, 1, 1},
+               {1, 0, 2},    {1, 1, 7},    {1, 0, 9}};
+  struct Outcome {
+    uint32_t ticks;
+    int seconds;
+    uint32_t ticks_to_next_second;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [](const Case& c, bool repeat) {
+    ResetClockModel();
+    SelectTickRate(c.mode);
+    StartTimeBase();
+    Regs regs = ZeroRegs();
+    for (uint32_t i = 0; i < c.before; ++i) TickHandler(regs);
+    if (repeat) {
+      RepeatTickHandler(c.count);
+    } else {
+      for (uint32_t i = 0; i < c.count; ++i) TickHandler(regs);
+    }
+    Outcome outcome{TakeTicks(), 0, 0};
+    while (TakePendingSecond()) ++outcome.seconds;
+    while (!TakePendingSecond()) {
+      TickHandler(regs);
+      ++outcome.ticks_to_next_second;
+    }
+    StopTimeBase();
+    return outcome;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.before << " then "
+                                    << c.count);
+    Outcome one_by_one = run(c, false);
+    Outcome at_once = run(c, true);
+    EXPECT_EQ(at_once.ticks, one_by_one.ticks);
+    EXPECT_EQ(at_once.seconds, one_by_one.seconds);
+    EXPECT_EQ(at_once.ticks_to_next_second, one_by_one.ticks_to_next_second);
+  }
+}
+
+// The clock's own delivery of a long stretch (steady runs at once) against
+// the same stretch with the port trace on, which delivers tick by tick.
+TEST_F(TimeBaseTest, SteadyRunsGiveTheCountsOfSingleDeliveries) {
+  const uint64_t steps[] = {kSecond / 3, 1, kSecond - 7, kSecond * 5 / 2, kSecond / 1024,
+                            3 * kSecond + 1, 0, kSecond};
+  for (uint16_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    std::vector<uint32_t> counts[2];
+    for (int traced = 0; traced < 2; ++traced) {
+      ResetClockModel();
+      SelectTickRate(mode);
+      StartTimeBase();
+      if (traced) StartPortTrace();
+      for (uint64_t step : steps) {
+        AdvanceVirtualClock(step);
+        counts[traced].push_back(TakeTicks());
+        uint32_t seconds = 0;
+        while (TakePendingSecond()) ++seconds;
+        counts[traced].push_back(seconds);
+      }
+      if (traced) StopPortTrace();
+      StopTimeBase();
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+  }
+}

@@ -23,7 +23,7 @@ Image MakeImage(const char* text, size_t size = 0) {
   for (size_t i = 0; i < image.bytes.size(); i++) {
     image.bytes[i] = i < 3 ? jump[i] : (i - 3 < length ? uint8_t(text[i - 3]) : 0);
   }
-  image.handler = HandlerImage{image.bytes.data(), image.bytes.size(), nullptr};
+  image.handler = HandlerImage{image.bytes.data(), image.bytes.size(), nullptr, nullptr};
   return image;
 }
 
@@ -85,7 +85,7 @@ TEST_F(FindDriver, SignatureAndRange) {
 TEST_F(FindDriver, ShortOrMissingImageDoesNotMatch) {
   Image exact = MakeImage("PKT DRVR", 11);  // jump and signature, nothing more
   Image short_image = MakeImage("PKT DRVR", 10);
-  HandlerImage no_bytes{nullptr, 64, nullptr};
+  HandlerImage no_bytes{nullptr, 64, nullptr, nullptr};
 
   SetVector(0x60, &short_image.handler);
   SetVector(0x61, &no_bytes);

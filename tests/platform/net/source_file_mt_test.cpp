@@ -406,7 +406,7 @@ void TickHandler(Regs&) {
   OutByte(0x20, 0x20);
 }
 const uint8_t kIret[] = {0xCF};
-const HandlerImage kTickImage = {kIret, 1, TickHandler};
+const HandlerImage kTickImage = {kIret, 1, TickHandler, nullptr};
 
 TEST_F(FileSource, LockstepSecondsAreTheCapturesSeconds) {
   // Seconds counted from the first frame at 100.25 s: [100.25, 101.25) holds

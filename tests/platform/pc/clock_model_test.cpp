@@ -32,7 +32,7 @@ void CountingHandler(Regs&) {
 }
 
 const uint8_t kCode[] = {0xCF};
-const HandlerImage kCountingImage = {kCode, 1, CountingHandler};
+const HandlerImage kCountingImage = {kCode, 1, CountingHandler, nullptr};
 
 uint8_t ReadCmos(uint8_t reg) {
   OutByte(0x70, reg);
