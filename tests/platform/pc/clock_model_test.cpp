@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/pc/interrupts.h"
 #include "platform/pc/port_trace.h"
@@ -31,8 +32,16 @@ void CountingHandler(Regs&) {
   }
 }
 
+std::atomic<int> repeated_runs{0};
+void RepeatCounting(uint32_t count) {
+  handler_calls.fetch_add(static_cast<int>(count));
+  repeated_runs.fetch_add(static_cast<int>(count));
+}
+
 const uint8_t kCode[] = {0xCF};
 const HandlerImage kCountingImage = {kCode, 1, CountingHandler, nullptr};
+// The same handler, with its runs countable in a stretch.
+const HandlerImage kRepeatingImage = {kCode, 1, CountingHandler, RepeatCounting};
 
 uint8_t ReadCmos(uint8_t reg) {
   OutByte(0x70, reg);
@@ -245,6 +254,85 @@ TEST_F(ClockModel, PortTraceRecordsAccessesInOrder) {
   EXPECT_EQ(trace[2].kind, 'I');
   EXPECT_EQ(trace[2].value, 0x26);
   EXPECT_EQ(trace[3].kind, 'S');
+}
+
+// What the clock's interrupts did, seen after each step of a run and at each
+// whole second.
+struct Observed {
+  std::vector<uint64_t> values;
+  bool operator==(const Observed&) const = default;
+};
+Observed whole_seconds;
+void RecordWholeSecond() {
+  whole_seconds.values.push_back(VirtualClockNanoseconds());
+  whole_seconds.values.push_back(static_cast<uint64_t>(handler_calls.load()));
+}
+
+// A handler that can repeat gets steady stretches at once; what anyone can see
+// of them stays what single deliveries give: the handler's runs, the seconds,
+// the time at each whole second, the registers.
+TEST_F(ClockModel, SteadyStretchesLookLikeSingleDeliveries) {
+  const uint64_t steps[] = {kSecond / 3, 1, kSecond - 7, kSecond * 5 / 2, 0, kSecond / 1024,
+                            kSecond, 3};
+  for (uint8_t rate : {15, 6, 3, 1}) {
+    SCOPED_TRACE(int(rate));
+    Observed seen[2];
+    Observed seconds[2];
+    for (int repeating = 0; repeating < 2; ++repeating) {
+      ResetClockModel();
+      SetVector(0x70, repeating ? &kRepeatingImage : &kCountingImage);
+      handler_calls = 0;
+      repeated_runs = 0;
+      whole_seconds = Observed{};
+      SetWholeSecondHook(RecordWholeSecond);
+      EnablePeriodic(rate);
+      for (uint64_t step : steps) {
+        AdvanceVirtualClock(step);
+        seen[repeating].values.insert(
+            seen[repeating].values.end(),
+            {static_cast<uint64_t>(handler_calls.load()), PeriodicSecondsDelivered(),
+             VirtualClockNanoseconds(), SlaveInService(), ReadCmos(0x0C)});
+      }
+      SetWholeSecondHook(nullptr);
+      seconds[repeating] = whole_seconds;
+      if (repeating) {
+        EXPECT_GT(repeated_runs.load(), 0);  // stretches were delivered at once
+      }
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seconds[1], seconds[0]);
+  }
+}
+
+// Nothing is delivered at once where a single delivery would not go through
+// (a masked line), where the handler has no repeat, or while the port trace
+// runs (it sees every access).
+TEST_F(ClockModel, NoStretchWhereSingleDeliveriesWouldDiffer) {
+  SetVector(0x70, &kRepeatingImage);
+  EnablePeriodic(6);
+  AdvanceVirtualClock(kSecond / 4);
+  EXPECT_EQ(handler_calls.load(), 256);
+
+  OutByte(0xA1, 0x01);  // masked: the first request waits
+  AdvanceVirtualClock(kSecond / 4);
+  EXPECT_EQ(handler_calls.load(), 256);
+  OutByte(0xA1, 0x00);
+  AdvanceVirtualClock(1);
+  EXPECT_EQ(handler_calls.load(), 257);
+
+  repeated_runs = 0;
+  SetVector(0x70, &kCountingImage);
+  AdvanceVirtualClock(kSecond / 4);
+  EXPECT_EQ(handler_calls.load(), 257 + 256);
+  EXPECT_EQ(repeated_runs.load(), 0);
+
+  SetVector(0x70, &kRepeatingImage);
+  StartPortTrace();
+  AdvanceVirtualClock(kSecond / 8);
+  std::vector<PortAccess> trace = StopPortTrace();
+  EXPECT_EQ(handler_calls.load(), 257 + 256 + 128);
+  EXPECT_EQ(repeated_runs.load(), 0);
+  EXPECT_EQ(trace.size(), 128u * 4);
 }
 
 }  // namespace
