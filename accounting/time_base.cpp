@@ -46,7 +46,7 @@ TimeBase time_base{2, 15, {0}, {0}, {0}, {0}, {2}, nullptr, 0, 0};
 // The image vector 70h points at while the time base runs.
 const uint8_t kTickHandlerCode[] = {0x66, 0x60, 0x1E, 0x06};  // pushad; push ds; push es
 const HandlerImage kTickHandlerImage = {kTickHandlerCode, sizeof kTickHandlerCode, TickHandler,
-                                       RepeatTickHandler};
+                                        RepeatTickHandler};
 
 void MaskClockIrq() {
   DisableInterrupts();

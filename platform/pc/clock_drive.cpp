@@ -163,7 +163,8 @@ uint64_t EventsDueBy(uint64_t target) {
   if (target < origin_ns) return 0;
   // EventOffset(k) is floor(k * cycles * 1e9 / 32768).
   unsigned __int128 limit = (static_cast<unsigned __int128>(target - origin_ns) + 1) * kBaseHz - 1;
-  return static_cast<uint64_t>(limit / (static_cast<unsigned __int128>(cycles) * kNanosecondsPerSecond));
+  return static_cast<uint64_t>(limit /
+                               (static_cast<unsigned __int128>(cycles) * kNanosecondsPerSecond));
 }
 
 // The interrupt now requested finds the devices as the last delivery found

@@ -243,9 +243,9 @@ TEST_F(TimeBaseTest, RepeatedTicksCountAsTheSameTicksOneByOne) {
     uint16_t mode;
     uint32_t before;  // single ticks first
     uint32_t count;   // then this many more
-  } cases[] = {{2, 0, 1},    {2, 0, 1023}, {2, 0, 1024}, {2, 1, 1023}, {2, 1, 1024},
-               {2, 700, 2000}, {2, 1023, 1}, {2, 5, 5000}, {1, 0, 1},   {1, 1, 1},
-               {1, 0, 2},    {1, 1, 7},    {1, 0, 9}};
+  } cases[] = {{2, 0, 1},      {2, 0, 1023}, {2, 0, 1024}, {2, 1, 1023}, {2, 1, 1024},
+               {2, 700, 2000}, {2, 1023, 1}, {2, 5, 5000}, {1, 0, 1},    {1, 1, 1},
+               {1, 0, 2},      {1, 1, 7},    {1, 0, 9}};
   struct Outcome {
     uint32_t ticks;
     int seconds;
@@ -273,8 +273,8 @@ TEST_F(TimeBaseTest, RepeatedTicksCountAsTheSameTicksOneByOne) {
     return outcome;
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.before << " then "
-                                    << c.count);
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << ", " << c.before << " then " << c.count);
     Outcome one_by_one = run(c, false);
     Outcome at_once = run(c, true);
     EXPECT_EQ(at_once.ticks, one_by_one.ticks);
@@ -286,7 +286,7 @@ TEST_F(TimeBaseTest, RepeatedTicksCountAsTheSameTicksOneByOne) {
 // The clock's own delivery of a long stretch (steady runs at once) against
 // the same stretch with the port trace on, which delivers tick by tick.
 TEST_F(TimeBaseTest, SteadyRunsGiveTheCountsOfSingleDeliveries) {
-  const uint64_t steps[] = {kSecond / 3, 1, kSecond - 7, kSecond * 5 / 2, kSecond / 1024,
+  const uint64_t steps[] = {kSecond / 3,     1, kSecond - 7, kSecond * 5 / 2, kSecond / 1024,
                             3 * kSecond + 1, 0, kSecond};
   for (uint16_t mode : {1, 2}) {
     SCOPED_TRACE(mode);

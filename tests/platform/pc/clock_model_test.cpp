@@ -272,8 +272,8 @@ void RecordWholeSecond() {
 // of them stays what single deliveries give: the handler's runs, the seconds,
 // the time at each whole second, the registers.
 TEST_F(ClockModel, SteadyStretchesLookLikeSingleDeliveries) {
-  const uint64_t steps[] = {kSecond / 3, 1, kSecond - 7, kSecond * 5 / 2, 0, kSecond / 1024,
-                            kSecond, 3};
+  const uint64_t steps[] = {kSecond - 1,     1, kSecond / 3,    1,       kSecond - 7,
+                            kSecond * 5 / 2, 0, kSecond / 1024, kSecond, 3};
   for (uint8_t rate : {15, 6, 3, 1}) {
     SCOPED_TRACE(int(rate));
     Observed seen[2];
