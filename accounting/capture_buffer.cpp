@@ -18,6 +18,9 @@ uint16_t capture_lengths[kCaptureSlots];
 uint32_t capture_intervals[kCaptureSlots];
 std::atomic<uint16_t> next_slot{0};
 std::atomic<uint16_t> wrapped{0};
+// Ticks from the start of the capture to the oldest frame still held, less
+// that frame's own interval: the intervals of the frames the ring overwrote.
+std::atomic<uint64_t> overwritten_ticks{0};
 std::atomic<CaptureMode> capture_mode{kCaptureOff};
 
 uint16_t SlotOf(uint16_t n) {
@@ -48,6 +51,7 @@ void FreeCaptureBuffer() {
 }
 
 void RestartCapture() {
+  overwritten_ticks.store(0, std::memory_order_relaxed);
   next_slot.store(0, std::memory_order_release);
   wrapped.store(0, std::memory_order_release);
 }
@@ -76,6 +80,8 @@ uint16_t CapturedLength(uint16_t n) { return capture_lengths[SlotOf(n)]; }
 
 uint32_t CapturedInterval(uint16_t n) { return capture_intervals[SlotOf(n)]; }
 
+uint64_t OverwrittenCaptureTicks() { return overwritten_ticks.load(std::memory_order_acquire); }
+
 bool CaptureOn() { return capture_mode.load(std::memory_order_relaxed) != kCaptureOff; }
 
 void CaptureFrame(const uint8_t* frame, uint16_t length) {
@@ -84,6 +90,11 @@ void CaptureFrame(const uint8_t* frame, uint16_t length) {
   CaptureMode mode = capture_mode.load(std::memory_order_acquire);
   uint16_t slot = next_slot.load(std::memory_order_relaxed);
   if ((mode != kCaptureUntilFull && mode != kCaptureRing) || slot >= kCaptureSlots) return;
+  if (wrapped.load(std::memory_order_relaxed) != 0) {
+    overwritten_ticks.store(
+        overwritten_ticks.load(std::memory_order_relaxed) + capture_intervals[slot],
+        std::memory_order_release);
+  }
   std::memcpy(data + uint32_t{slot} * kCaptureBytes, frame, kCaptureBytes);
   capture_lengths[slot] = length;
   capture_intervals[slot] = TakeTicks();

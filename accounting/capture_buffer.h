@@ -28,6 +28,10 @@ uint16_t CaptureWrapped();
 const uint8_t* CapturedFrame(uint16_t n);
 uint16_t CapturedLength(uint16_t n);
 uint32_t CapturedInterval(uint16_t n);
+// The intervals of the frames the ring has overwritten since the capture
+// restarted: with CapturedInterval of frames 0..n, the ticks from the start
+// of the capture to frame n.
+uint64_t OverwrittenCaptureTicks();
 
 // The receiver's part: true while capture is on.
 bool CaptureOn();

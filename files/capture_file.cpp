@@ -51,7 +51,7 @@ int WriteCaptureFile(const char* name) {
   uint32_t start_micros = 0;
   StartStamp(start, start_micros);
   const uint16_t count = CapturedCount();
-  uint64_t ticks = 0;
+  uint64_t ticks = OverwrittenCaptureTicks();
   for (uint16_t n = 0; n < count && !out.failed; ++n) {
     const uint8_t* frame = CapturedFrame(n);
     if (frame == nullptr) break;

@@ -75,9 +75,10 @@ grep -q lownode names/names.txt || { echo "FAIL: a name from 'node.ini' is not s
 # back with libpcap frame by frame: Ethernet, 64 bytes of each frame and its
 # length, time stamps from the start plus the ticks, within two ticks of
 # 1/1024 s of the frame's own time. The capture: a lead-in frame, three
-# seconds later 1500 frames each numbered in its bytes 14-17, 3 ms apart; F3
-# once the lead-in's second has been stepped, so the capture holds 1000
-# consecutive frames (the first ones, whatever the scheduling lets by).
+# seconds later 1500 frames each numbered in its bytes 14-17, 3 ms apart;
+# capture started once the lead-in's second has been stepped: with F3 it holds
+# 1000 consecutive frames (the first ones, whatever the scheduling lets by),
+# with F4 the ring holds the last 1000, the ones before them overwritten.
 python3 - numbered.pcap <<'PY'
 import calendar, struct, sys
 NS = 10**9
@@ -94,15 +95,20 @@ for i in range(1500):
     record(stamp, data[:40] if i % 3 == 0 else data, length)  # some kept short
 open(sys.argv[1], 'wb').write(b''.join(out))
 PY
-mkdir -p pcap
-(cd pcap && timeout 120 "$TORMA" -r "$scratch/numbered.pcap" --speed lockstep --display none \
-    --save-capture --keys "F2 F1 wait:1 F3 eof F1 F5 text:box.txt Enter F8 F8" >stdout 2>stderr)
-check "$?" 0 "exit code of the replay with --save-capture"
-check "$(cd pcap && ls ./*.ALG ./*.PCA | tr '\n' ' ')" "./08150630.ALG ./08150630.PCA " \
-  "files of a save with --save-capture"
-grep -q '08150630.ALG + .PCA' pcap/box.txt || { echo "FAIL: the box does not name the .PCA"; fail=1; }
-if "$TORMA_BUILD_DIR/pcap_frames" pcap/08150630.PCA > pcap/frames.txt; then
-  python3 - numbered.pcap pcap/frames.txt "$TORMA_SOURCE_DIR/tests/support" <<'PY' || fail=1
+for capture in F3 F4; do
+  dir=pcap-$capture
+  mkdir -p $dir
+  (cd $dir && timeout 120 "$TORMA" -r "$scratch/numbered.pcap" --speed lockstep --display none \
+      --save-capture --keys "F2 F1 wait:1 $capture eof F1 F5 text:box.txt Enter F8 F8" >stdout 2>stderr)
+  check "$?" 0 "exit code of the replay with --save-capture, $capture"
+  check "$(cd $dir && ls ./*.ALG ./*.PCA | tr '\n' ' ')" "./08150630.ALG ./08150630.PCA " \
+    "files of a save with --save-capture, $capture"
+  grep -q '08150630.ALG + .PCA' $dir/box.txt || { echo "FAIL: the box does not name the .PCA"; fail=1; }
+  if ! "$TORMA_BUILD_DIR/pcap_frames" $dir/08150630.PCA > $dir/frames.txt; then
+    echo "FAIL: libpcap can't read the saved capture ($capture)"; fail=1
+    continue
+  fi
+  python3 - numbered.pcap $dir/frames.txt "$TORMA_SOURCE_DIR/tests/support" $capture <<'PY' || fail=1
 import struct, sys
 sys.path.insert(0, sys.argv[3])
 from capture_file import read_capture
@@ -115,6 +121,8 @@ got = [line.split() for line in lines[1:]]
 if len(got) != 1000:
     bad.append('%d frames, want 1000' % len(got))
 first = struct.unpack('>I', bytes.fromhex(got[0][3])[14:18])[0] + 1 if got else 0
+if sys.argv[4] == 'F4' and first != 501:
+    bad.append('the ring holds frames from %d, want the last 1000' % first)
 for n, fields in enumerate(got):
     stamp, kept, wire = frames[first + n]
     # The receiver's buffer holds zeros past what the capture kept.
@@ -127,12 +135,10 @@ for n, fields in enumerate(got):
     if abs(at - stamp // 1000) > 2 * 10**6 // 1024:
         bad.append('frame %d: stamp %d, want about %d' % (n + 1, at, stamp // 1000))
 for line in bad[:10]:
-    print('FAIL: saved capture: ' + line)
+    print('FAIL: saved capture (%s): %s' % (sys.argv[4], line))
 sys.exit(1 if bad else 0)
 PY
-else
-  echo "FAIL: libpcap can't read the saved capture"; fail=1
-fi
+done
 
 # A capture file of that name already there (another measurement's): the
 # save takes the next stem free for both files.
