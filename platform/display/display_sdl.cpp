@@ -9,11 +9,15 @@
 // on, one line each ("00 3b", "0d", "break"); TORMA_WINDOW_SHOT=path writes
 // what the window shows after every present, as PNG.
 #include <SDL.h>
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,10 +157,26 @@ int WriteWindowShot(const char* path) {
                            width * 3) != 0) {
     return -1;
   }
-  // Written beside and renamed, so a reader never sees half a picture.
-  std::string temporary = std::string(path) + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return -1;
+  // Written beside and renamed, so a reader never sees half a picture. The
+  // name beside is new (created exclusively), so no file of the user's is
+  // written through or replaced but the picture's own.
+  std::string temporary;
+  int fd = -1;
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    temporary = std::string(path) + ".";
+    for (int i = 0; i < 6; ++i) temporary += kLetters[random() % (sizeof kLetters - 1)];
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno != EEXIST) return -1;
+  }
+  if (fd < 0) return -1;
+  FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+    unlink(temporary.c_str());
+    return -1;
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -175,8 +195,11 @@ int WriteWindowShot(const char* path) {
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) return -1;
-  return std::rename(temporary.c_str(), path) == 0 ? 0 : -1;
+  if (std::fclose(file) != 0 || std::rename(temporary.c_str(), path) != 0) {
+    unlink(temporary.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 void CloseSdl() {

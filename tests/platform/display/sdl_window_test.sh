@@ -75,6 +75,9 @@ expect_exit() {
 
 # 1. The window shows the framebuffer. The window's picture is read back after
 # every present; the screen is still after the shot, so the last one is it.
+# A file of the user's named like a half-written picture is left alone, and
+# no half-written picture is left behind.
+printf 'the user' > "$work/window.png.part"
 TORMA_WINDOW_SHOT="$work/window.png" TORMA_SPEAKER_LOG="$work/tones" timeout 60 \
   "$TORMA" --driver demo --display sdl --keys "wait:1 shot:$work/frame.png wait:1 F8" \
   > "$work/out" 2> "$work/err"
@@ -86,6 +89,9 @@ else
   fail "no window capture or no framebuffer shot"
 fi
 [ "$(tail -n 1 "$work/tones" 2> /dev/null)" = "880 300" ] || fail "F8 did not end with a 300 ms beep at 880 Hz"
+[ "$(cat "$work/window.png.part")" = "the user" ] || fail "the window's picture wrote over window.png.part"
+left=$(cd "$work" && ls window.png.* | grep -v '^window.png.part$')
+[ -z "$left" ] || fail "half-written pictures left behind: $left"
 
 # 2. Keys typed into the window: the main menu ignores all but the last.
 if start_in_window; then
