@@ -27,10 +27,10 @@ constexpr uint32_t kMagicNano = 0xA1B23C4D;
 constexpr uint32_t kFileHeaderSize = 24;
 constexpr uint32_t kRecordHeaderSize = 16;
 constexpr uint32_t kMaxRecordBytes = 262144;  // libpcap's largest Ethernet snapshot
-// One read() at most this much: a quarter of a megabyte stays in the core's
-// own cache between the kernel's copy and the records' use, where blocks of
+// One read() at most this much: 64 KiB stay in the core's own cache, of any
+// size, between the kernel's copy and the records' use, where blocks of
 // megabytes went out to memory and came back.
-constexpr size_t kBlockBytes = size_t{256} << 10;
+constexpr size_t kBlockBytes = size_t{64} << 10;
 
 enum class LengthOrder { kNormal, kSwapped, kMaybeSwapped };
 
@@ -112,6 +112,36 @@ void SayShort(const char* what, size_t wanted, std::string& error) {
   error = text;
 }
 
+struct RecordHeader {
+  uint32_t seconds;
+  uint32_t fraction;
+  uint32_t caplen;
+  uint32_t len;
+};
+
+inline RecordHeader DecodeHeader(const uint8_t* header) {
+  const BlockReader& r = state.reader;
+  RecordHeader h = {Load32(header, r.swapped), Load32(header + 4, r.swapped),
+                    Load32(header + 8, r.swapped), Load32(header + 12, r.swapped)};
+  if (r.lengths == LengthOrder::kSwapped ||
+      (r.lengths == LengthOrder::kMaybeSwapped && h.caplen > h.len)) {
+    std::swap(h.caplen, h.len);
+  }
+  return h;
+}
+
+// Hands out the record whose header and data start at `begin` and moves past
+// it.
+inline void TakeRecord(const RecordHeader& h, CaptureRecord& record) {
+  BlockReader& r = state.reader;
+  record.bytes = block + r.begin + kRecordHeaderSize;
+  record.caplen = h.caplen > r.snapshot ? r.snapshot : h.caplen;
+  record.len = h.len;
+  record.seconds = h.seconds;
+  record.subsecond_ns = r.nano ? int64_t{h.fraction} : int64_t{h.fraction} * 1000;
+  r.begin += kRecordHeaderSize + size_t{h.caplen};
+}
+
 int ReadBlockRecord(CaptureRecord& record, std::string& error) {
   BlockReader& r = state.reader;
   if (!Fill(kRecordHeaderSize)) {
@@ -119,41 +149,41 @@ int ReadBlockRecord(CaptureRecord& record, std::string& error) {
     SayShort("header bytes", kRecordHeaderSize, error);
     return -1;
   }
-  const uint8_t* header = block + r.begin;
-  uint32_t seconds = Load32(header, r.swapped);
-  uint32_t fraction = Load32(header + 4, r.swapped);
-  uint32_t caplen = Load32(header + 8, r.swapped);
-  uint32_t len = Load32(header + 12, r.swapped);
-  if (r.lengths == LengthOrder::kSwapped ||
-      (r.lengths == LengthOrder::kMaybeSwapped && caplen > len)) {
-    std::swap(caplen, len);
-  }
-  if (caplen > kMaxRecordBytes) {
+  RecordHeader h = DecodeHeader(block + r.begin);
+  if (h.caplen > kMaxRecordBytes) {
     char text[160];
-    if (caplen > r.snapshot) {
+    if (h.caplen > r.snapshot) {
       std::snprintf(text, sizeof text,
-                    "invalid packet capture length %u, bigger than snaplen of %u", caplen,
+                    "invalid packet capture length %u, bigger than snaplen of %u", h.caplen,
                     r.snapshot);
     } else {
       std::snprintf(text, sizeof text,
-                    "invalid packet capture length %u, bigger than maximum of %u", caplen,
+                    "invalid packet capture length %u, bigger than maximum of %u", h.caplen,
                     kMaxRecordBytes);
     }
     error = text;
     return -1;
   }
-  if (!Fill(kRecordHeaderSize + size_t{caplen})) {
+  if (!Fill(kRecordHeaderSize + size_t{h.caplen})) {
     r.begin += kRecordHeaderSize;
-    SayShort("captured bytes", caplen, error);
+    SayShort("captured bytes", h.caplen, error);
     return -1;
   }
-  record.bytes = block + r.begin + kRecordHeaderSize;
-  record.caplen = caplen > r.snapshot ? r.snapshot : caplen;
-  record.len = len;
-  record.seconds = seconds;
-  record.subsecond_ns = r.nano ? int64_t{fraction} : int64_t{fraction} * 1000;
-  r.begin += kRecordHeaderSize + size_t{caplen};
+  TakeRecord(h, record);
   return 1;
+}
+
+// The next record when it lies whole in the block and is sound; false
+// otherwise, and nothing is taken (the next ReadBlockRecord reads it, or
+// tells what is wrong with it).
+inline bool TakeWholeRecord(CaptureRecord& record) {
+  const BlockReader& r = state.reader;
+  size_t have = r.end - r.begin;
+  if (have < kRecordHeaderSize) return false;
+  RecordHeader h = DecodeHeader(block + r.begin);
+  if (h.caplen > kMaxRecordBytes || have < kRecordHeaderSize + size_t{h.caplen}) return false;
+  TakeRecord(h, record);
+  return true;
 }
 
 int ReadLibpcapRecord(CaptureRecord& record, std::string& error) {
@@ -266,6 +296,15 @@ int ReadCaptureRecord(CaptureRecord& record, std::string& error) {
   if (state.blocks) return ReadBlockRecord(record, error);
   if (state.pcap != nullptr) return ReadLibpcapRecord(record, error);
   return 0;
+}
+
+int ReadCaptureRecords(CaptureRecord* records, int count, std::string& error) {
+  if (count <= 0) return 0;
+  int got = ReadCaptureRecord(records[0], error);
+  if (got != 1 || !state.blocks) return got;
+  int taken = 1;
+  while (taken < count && TakeWholeRecord(records[taken])) ++taken;
+  return taken;
 }
 
 void CloseCaptureReader() {

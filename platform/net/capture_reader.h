@@ -24,9 +24,15 @@ struct CaptureRecord {
 int OpenCaptureReader(const std::string& path, std::string& error);
 // The next record: 1 read, 0 end of the file, -1 damaged (reason in `error`).
 int ReadCaptureRecord(CaptureRecord& record, std::string& error);
+// The next records, up to `count` of them, all valid until the next read:
+// how many (at least 1), or as ReadCaptureRecord 0 at the end and -1 when the
+// next record is damaged. The records before a damaged one come first, the
+// damage with the next call: the same records and the same end as one at a
+// time.
+int ReadCaptureRecords(CaptureRecord* records, int count, std::string& error);
 void CloseCaptureReader();
 
-// How far the reader is through the file, in bytes, and the file's size
-// (0 when it has none, such as a pipe).
+// How far the reader is through the file, in bytes (past the records handed
+// out last), and the file's size (0 when it has none, such as a pipe).
 uint64_t CaptureReaderOffset();
 uint64_t CaptureReaderSize();

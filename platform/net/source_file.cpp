@@ -47,6 +47,7 @@ constexpr int64_t kSecond = 1000000000;
 // pause of the segment: a lockstep replay would step through every second
 // of it, a paced one wait for it.
 constexpr int64_t kLongestGap = 30 * 24 * 3600 * kSecond;
+constexpr int kRecordBatch = 64;  // records taken from the reader at once
 
 struct FileState {
   std::string path;
@@ -64,6 +65,10 @@ struct FileState {
   SourceFrame frame;
   int64_t stamp_ns = 0;
   uint64_t frames_read = 0;
+  // The records read ahead, [next, count) still to come.
+  CaptureRecord records[kRecordBatch];
+  int record_next = 0;
+  int record_count = 0;
 
   // Where the current run of play started.
   bool anchored = false;
@@ -101,9 +106,13 @@ void ShowProgress(int64_t stamp_ns) {
 // Reads the next record into the current frame. 1 read, 0 end of file,
 // -1 damaged (the reason in `error`).
 int ReadRecord(std::string& error) {
-  CaptureRecord record;
-  int got = ReadCaptureRecord(record, error);
-  if (got != 1) return got;
+  if (file.record_next == file.record_count) {
+    int got = ReadCaptureRecords(file.records, kRecordBatch, error);
+    if (got <= 0) return got;
+    file.record_next = 0;
+    file.record_count = got;
+  }
+  const CaptureRecord& record = file.records[file.record_next++];
   int64_t stamp_ns = StampOf(record);
   if (file.frames_read > 0 && stamp_ns - file.stamp_ns > kLongestGap) {
     char text[120];

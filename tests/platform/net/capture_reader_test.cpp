@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pcap/pcap.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,15 +76,23 @@ struct Got {
   bool operator==(const Got&) const = default;
 };
 
-// Every record, and how the reading ended (0 end of file, -1 damage).
-int ReadOurs(const std::string& path, std::vector<Got>& got) {
+// Every record, and how the reading ended (0 end of file, -1 damage): one
+// record a read, or (`batch` > 0) up to `batch` records a read.
+int ReadOurs(const std::string& path, std::vector<Got>& got, int batch = 0) {
   std::string error;
   EXPECT_EQ(0, OpenCaptureReader(path, error)) << error;
-  CaptureRecord r;
+  CaptureRecord records[64];
   int result;
-  while ((result = ReadCaptureRecord(r, error)) == 1) {
-    got.push_back(Got{r.caplen, r.len, r.seconds * 1000000000 + r.subsecond_ns,
-                      std::vector<uint8_t>(r.bytes, r.bytes + r.caplen)});
+  for (;;) {
+    result = batch > 0 ? ReadCaptureRecords(records, batch, error)
+                       : ReadCaptureRecord(records[0], error);
+    if (result <= 0) break;
+    EXPECT_LE(result, std::max(batch, 1));
+    for (int i = 0; i < result; ++i) {
+      const CaptureRecord& r = records[i];
+      got.push_back(Got{r.caplen, r.len, r.seconds * 1000000000 + r.subsecond_ns,
+                        std::vector<uint8_t>(r.bytes, r.bytes + r.caplen)});
+    }
   }
   EXPECT_EQ(result < 0, !error.empty()) << error;
   CloseCaptureReader();
@@ -198,6 +207,13 @@ TEST(CaptureReader, ClassicPcapReadsAsLibpcapReadsIt) {
     EXPECT_EQ(their_end, our_end);
     ASSERT_EQ(theirs.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i) ASSERT_TRUE(theirs[i] == ours[i]) << "record " << i;
+    // Taken several at a time: the same records, the same end.
+    for (int batch : {2, 7, 64}) {
+      SCOPED_TRACE(batch);
+      std::vector<Got> batched;
+      EXPECT_EQ(our_end, ReadOurs(path, batched, batch));
+      EXPECT_TRUE(batched == ours);
+    }
     std::remove(path.c_str());
   }
 }
