@@ -186,6 +186,32 @@ inline bool TakeWholeRecord(CaptureRecord& record) {
   return true;
 }
 
+// TakeWholeRecord for the records that follow, in a file of either byte
+// order and stamp resolution whose lengths are in the usual order: up to
+// `count` of them, how many taken.
+template <bool kSwapped, bool kNano>
+int TakeWholeRecords(CaptureRecord* records, int count) {
+  BlockReader& r = state.reader;
+  const uint8_t* at = block + r.begin;
+  const uint8_t* const end = block + r.end;
+  const uint32_t snapshot = r.snapshot;
+  int taken = 0;
+  while (taken < count && end - at >= kRecordHeaderSize) {
+    uint32_t caplen = Load32(at + 8, kSwapped);
+    if (caplen > kMaxRecordBytes || size_t(end - at) < kRecordHeaderSize + size_t{caplen}) break;
+    uint32_t fraction = Load32(at + 4, kSwapped);
+    CaptureRecord& record = records[taken++];
+    record.bytes = at + kRecordHeaderSize;
+    record.caplen = caplen > snapshot ? snapshot : caplen;
+    record.len = Load32(at + 12, kSwapped);
+    record.seconds = Load32(at, kSwapped);
+    record.subsecond_ns = kNano ? int64_t{fraction} : int64_t{fraction} * 1000;
+    at += kRecordHeaderSize + size_t{caplen};
+  }
+  r.begin = static_cast<size_t>(at - block);
+  return taken;
+}
+
 int ReadLibpcapRecord(CaptureRecord& record, std::string& error) {
   pcap_pkthdr* header = nullptr;
   const u_char* data = nullptr;
@@ -302,6 +328,15 @@ int ReadCaptureRecords(CaptureRecord* records, int count, std::string& error) {
   if (count <= 0) return 0;
   int got = ReadCaptureRecord(records[0], error);
   if (got != 1 || !state.blocks) return got;
+  const BlockReader& r = state.reader;
+  if (r.lengths == LengthOrder::kNormal) {
+    if (r.swapped) {
+      return 1 + (r.nano ? TakeWholeRecords<true, true>(records + 1, count - 1)
+                         : TakeWholeRecords<true, false>(records + 1, count - 1));
+    }
+    return 1 + (r.nano ? TakeWholeRecords<false, true>(records + 1, count - 1)
+                       : TakeWholeRecords<false, false>(records + 1, count - 1));
+  }
   int taken = 1;
   while (taken < count && TakeWholeRecord(records[taken])) ++taken;
   return taken;

@@ -88,6 +88,7 @@ struct FileState {
 };
 
 FileState file;
+std::string record_damage;  // why the replay ended at a damaged record
 std::atomic<bool> played_out{false};
 
 // A record's seconds are unsigned 32-bit: a stamp from 2038 on is not
@@ -103,14 +104,22 @@ void ShowProgress(int64_t stamp_ns) {
                      CaptureReaderSize());
 }
 
+// Takes the next batch of records from the reader: 1 taken, 0 end of file,
+// -1 damaged (the reason in `error`).
+int TakeRecordBatch(std::string& error) {
+  int got = ReadCaptureRecords(file.records, kRecordBatch, error);
+  if (got <= 0) return got;
+  file.record_next = 0;
+  file.record_count = got;
+  return 1;
+}
+
 // Reads the next record into the current frame. 1 read, 0 end of file,
 // -1 damaged (the reason in `error`).
-int ReadRecord(std::string& error) {
+[[gnu::always_inline]] inline int ReadRecord(std::string& error) {
   if (file.record_next == file.record_count) {
-    int got = ReadCaptureRecords(file.records, kRecordBatch, error);
-    if (got <= 0) return got;
-    file.record_next = 0;
-    file.record_count = got;
+    int got = TakeRecordBatch(error);
+    if (got != 1) return got;
   }
   const CaptureRecord& record = file.records[file.record_next++];
   int64_t stamp_ns = StampOf(record);
@@ -207,7 +216,7 @@ bool AdvanceVirtualTime(int64_t target) {
 // Lockstep: moves virtual time to the current frame's timestamp. Most frames
 // fall inside the second under way with no step awaited: one advance of the
 // clock, and the step looked for only if it delivered a whole second.
-bool AdvanceToFrame() {
+[[gnu::always_inline]] inline bool AdvanceToFrame() {
   int64_t target = file.anchor_virtual_ns + (file.stamp_ns - file.anchor_stamp_ns);
   if (!file.awaiting_step && target < file.next_boundary &&
       PeriodicSecondsDelivered() == file.seconds_seen) {
@@ -294,16 +303,15 @@ void FileClose() {
 
 // Reads the next record as the current frame; false at the end of the file
 // or at a damaged record (told on standard error), where the frames end.
-bool LoadNextFrame() {
+[[gnu::always_inline]] inline bool LoadNextFrame() {
   if (file.at_end) return false;
-  static std::string damage;  // written only at a damaged record
-  int got = ReadRecord(damage);
-  if (got <= 0) {
+  int got = ReadRecord(record_damage);
+  if (got <= 0) [[unlikely]] {
     if (got < 0) {
       ClearReplayProgress();
       ReportHostMessage("%s: damaged record after frame %llu, replay ends there (%s)",
                         file.path.c_str(), static_cast<unsigned long long>(file.frames_read),
-                        damage.c_str());
+                        record_damage.c_str());
     }
     file.at_end = true;
     return false;
