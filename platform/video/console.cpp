@@ -22,6 +22,9 @@
 // Text written before graphics lands where it would over graphics.
 static_assert(kTextModeColumns == kTextColumns && kTextModeRows == kTextRows &&
               kTextModeCellWidth == kCellWidth && kTextModeCellHeight == kCellHeight);
+// Console cells are the framebuffer's grid of text cells.
+static_assert(kGridColumns == kTextColumns && kGridRows == kTextRows &&
+              kGridCellWidth == kCellWidth && kGridCellHeight == kCellHeight);
 
 namespace {
 
@@ -118,23 +121,69 @@ void NextRow() {
   if (cursor_row < kTextRows) ++cursor_row;
 }
 
+// The picture of a console cell, as the framebuffer's cell tag: its kind and
+// the character's bytes, which give its glyph (or half of it).
+uint32_t CellPicture(uint8_t kind, uint8_t lead, uint8_t trail) {
+  return uint32_t{kind} << 16 | uint32_t{lead} << 8 | trail;
+}
+
+// Paints the cells of one character, 0-based: the glyph in the console's
+// colours, a double-byte one's left half in the first cell and right half in
+// the second. A cell that already shows its picture is left as it is.
+void PaintCharacter(int column, int row, const char* p, size_t n) {
+  uint8_t lead = static_cast<uint8_t>(p[0]);
+  if (n != 2) {
+    uint32_t tag = CellPicture(kCellSingle, lead, 0);
+    if (CellTag(column, row) == tag) return;
+    ScreenGlyph g = ScreenFontGlyph(p, n);
+    PaintCell(column, row, g.bits, kConsoleForeground, kConsoleBackground, tag);
+    return;
+  }
+  uint8_t trail = static_cast<uint8_t>(p[1]);
+  uint32_t tags[2] = {CellPicture(kCellDoubleLead, lead, trail),
+                      CellPicture(kCellDoubleTrail, lead, trail)};
+  if (CellTag(column, row) == tags[0] && CellTag(column + 1, row) == tags[1]) return;
+  ScreenGlyph g = ScreenFontGlyph(p, n);
+  uint8_t halves[2][16];
+  for (int y = 0; y < 16; ++y) {
+    // The glyph's row placed in the 16 pixels of the two cells.
+    unsigned line = g.width == 16 ? (g.bits[2 * y] << 8 | g.bits[2 * y + 1]) : g.bits[y] << 8;
+    line >>= g.offset;
+    halves[0][y] = static_cast<uint8_t>(line >> 8);
+    halves[1][y] = static_cast<uint8_t>(line);
+  }
+  for (int half = 0; half < 2; ++half) {
+    if (CellTag(column + half, row) == tags[half]) continue;
+    PaintCell(column + half, row, halves[half], kConsoleForeground, kConsoleBackground, tags[half]);
+  }
+}
+
+bool SameCell(const ConsoleCell& a, const ConsoleCell& b) {
+  return a.kind == b.kind && a.lead == b.lead && a.trail == b.trail && a.half == b.half;
+}
+
 // Paints one character (1 or 2 cells) at the cursor and records it.
 void PutCharacter(const char* p, size_t n) {
   int cells = n == 2 ? 2 : 1;
   if (cursor_column + cells - 1 > kTextColumns) NextRow();
-  int x = (cursor_column - 1) * kCellWidth, y = (cursor_row - 1) * kCellHeight;
-  PaintRect(x, y, x + cells * kCellWidth - 1, y + kCellHeight - 1, kConsoleBackground);
-  ScreenGlyph g = ScreenFontGlyph(p, n);
-  PaintGlyph(x + g.offset, y, g.bits, g.width, kConsoleForeground);
+  PaintCharacter(cursor_column - 1, cursor_row - 1, p, n);
   uint8_t lead = static_cast<uint8_t>(p[0]);
+  ConsoleCell first = {kCellSingle, lead, 0, 0}, second = kNoCell;
   if (cells == 2) {
     uint8_t trail = static_cast<uint8_t>(p[1]);
-    SetCell(cursor_column, cursor_row, {kCellDoubleLead, lead, trail, 0});
-    SetCell(cursor_column + 1, cursor_row, {kCellDoubleTrail, lead, trail, 1});
-  } else {
-    SetCell(cursor_column, cursor_row, {kCellSingle, lead, 0, 0});
+    first = {kCellDoubleLead, lead, trail, 0};
+    second = {kCellDoubleTrail, lead, trail, 1};
   }
-  DropBrokenPairs(cursor_row, cursor_column, cursor_column + cells - 1);
+  // The same character again (a figure that did not change) leaves the grid
+  // as it is: console cells hold no stroke box, and the grid has no broken
+  // pair for the dropping to find.
+  bool same = SameCell(Cell(cursor_column, cursor_row), first) &&
+              (cells == 1 || SameCell(Cell(cursor_column + 1, cursor_row), second));
+  if (!same) {
+    SetCell(cursor_column, cursor_row, first);
+    if (cells == 2) SetCell(cursor_column + 1, cursor_row, second);
+    DropBrokenPairs(cursor_row, cursor_column, cursor_column + cells - 1);
+  }
   cursor_column += cells;
   if (cursor_column > kTextColumns) NextRow();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -12,6 +13,51 @@ uint8_t framebuffer[kScreenWidth * kScreenHeight];
 uint8_t colour_registers[256][3];
 std::atomic<uint32_t> generation{0};
 std::atomic<bool> graphics_active{false};
+// The picture each text cell shows while nothing else has painted in it.
+uint32_t cell_tags[kGridRows][kGridColumns];
+bool any_tags;
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+// For each glyph byte, the 8 framebuffer bytes it covers as one word: 0xFF
+// under a set bit (most significant bit at the lowest address), else 0.
+struct BitMasks {
+  uint64_t mask[256];
+  constexpr BitMasks() : mask() {
+    for (int bits = 0; bits < 256; ++bits) {
+      for (int column = 0; column < 8; ++column) {
+        if ((bits & (0x80 >> column)) == 0) continue;
+        int shift = std::endian::native == std::endian::little ? 8 * column : 8 * (7 - column);
+        mask[bits] |= uint64_t{0xFF} << shift;
+      }
+    }
+  }
+};
+constexpr BitMasks kBitMasks;
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void Store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Cells with a pixel in the rectangle, which lies on the screen, lose their tag.
+void DropTags(int left, int top, int right, int bottom) {
+  if (!any_tags) return;
+  int first_row = top / kGridCellHeight,
+      last_row = std::min(kGridRows - 1, bottom / kGridCellHeight);
+  int first_column = left / kGridCellWidth, last_column = right / kGridCellWidth;
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = first_column; column <= last_column; ++column) cell_tags[row][column] = 0;
+  }
+}
+
+void DropAllTags() {
+  if (!any_tags) return;
+  std::memset(cell_tags, 0, sizeof cell_tags);
+  any_tags = false;
+}
 
 // The attribute controller's default palette: index -> colour register.
 constexpr uint8_t kDefaultAttribute[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
@@ -40,7 +86,10 @@ inline void Plot(int x, int y, uint8_t colour) {
 
 }  // namespace
 
-uint8_t* MutableFramebuffer() { return framebuffer; }
+uint8_t* MutableFramebuffer() {
+  DropAllTags();
+  return framebuffer;
+}
 void MarkSurfaceChanged() { generation.fetch_add(1, std::memory_order_release); }
 
 bool ClipRect(int& left, int& top, int& right, int& bottom) {
@@ -55,14 +104,13 @@ bool ClipRect(int& left, int& top, int& right, int& bottom) {
 
 void PaintRect(int left, int top, int right, int bottom, int colour) {
   if (!ClipRect(left, top, right, bottom)) return;
+  DropTags(left, top, right, bottom);
   int width = right - left + 1;
   uint8_t c = static_cast<uint8_t>(colour & 15);
   if (width == 8) {
     // A text cell's width, the commonest fill: one 8-byte store a row.
-    uint64_t pattern = 0x0101010101010101ull * c;
-    for (int y = top; y <= bottom; ++y) {
-      std::memcpy(framebuffer + y * kScreenWidth + left, &pattern, sizeof pattern);
-    }
+    uint64_t pattern = kEveryByte * c;
+    for (int y = top; y <= bottom; ++y) Store8(framebuffer + y * kScreenWidth + left, pattern);
     return;
   }
   for (int y = top; y <= bottom; ++y) {
@@ -71,24 +119,53 @@ void PaintRect(int left, int top, int right, int bottom, int colour) {
 }
 
 void PaintGlyph(int x, int y, const uint8_t* bits, int width, int colour) {
-  uint8_t c = static_cast<uint8_t>(colour & 15);
-  int bytes = width / 8;
   if (x >= kScreenWidth || y >= kScreenHeight || x < -width || y < -16) return;
-  bool inside = x >= 0 && y >= 0 && x <= kScreenWidth - width && y <= kScreenHeight - 16;
-  for (int row = 0; row < 16; ++row) {
-    unsigned line = bytes == 2 ? (bits[2 * row] << 8 | bits[2 * row + 1]) : bits[row];
-    if (line == 0) continue;
-    if (inside) {
-      uint8_t* out = framebuffer + (y + row) * kScreenWidth + x;
-      for (int col = 0; col < width; ++col) {
-        if (line & (1u << (width - 1 - col))) out[col] = c;
-      }
-    } else {
-      for (int col = 0; col < width; ++col) {
-        if (line & (1u << (width - 1 - col))) Plot(x + col, y + row, c);
+  uint8_t c = static_cast<uint8_t>(colour & 15);
+  uint64_t ink = kEveryByte * c;
+  int bytes = width / 8;
+  int first_row = std::max(0, -y), end_row = std::min(16, kScreenHeight - y);
+  if (x + width <= 0 || first_row >= end_row) return;
+  DropTags(std::max(x, 0), y + first_row, std::min(x + width - 1, kScreenWidth - 1),
+           y + end_row - 1);
+  for (int row = first_row; row < end_row; ++row) {
+    for (int b = 0; b < bytes; ++b) {
+      uint8_t line = bits[row * bytes + b];
+      if (line == 0) continue;
+      int left = x + 8 * b;
+      if (left >= 0 && left <= kScreenWidth - 8) {
+        // Eight pixels at once: the set bits take the colour, the rest stay.
+        uint8_t* out = framebuffer + (y + row) * kScreenWidth + left;
+        uint64_t mask = kBitMasks.mask[line];
+        Store8(out, (Load8(out) & ~mask) | (ink & mask));
+      } else {
+        for (int col = 0; col < 8; ++col) {
+          if (line & (0x80 >> col)) Plot(left + col, y + row, c);
+        }
       }
     }
   }
+}
+
+void PaintCell(int column, int row, const uint8_t bits[16], int foreground, int background,
+               uint32_t tag) {
+  if (static_cast<unsigned>(column) >= kGridColumns || static_cast<unsigned>(row) >= kGridRows)
+    return;
+  uint8_t* out = framebuffer + row * kGridCellHeight * kScreenWidth + column * kGridCellWidth;
+  uint64_t ink = kEveryByte * static_cast<uint8_t>(foreground & 15);
+  uint64_t paper = kEveryByte * static_cast<uint8_t>(background & 15);
+  for (int y = 0; y < 16; ++y) {
+    uint64_t mask = kBitMasks.mask[bits[y]];
+    Store8(out + y * kScreenWidth, (ink & mask) | (paper & ~mask));
+  }
+  for (int y = 16; y < kGridCellHeight; ++y) Store8(out + y * kScreenWidth, paper);
+  cell_tags[row][column] = tag;
+  if (tag != 0) any_tags = true;
+}
+
+uint32_t CellTag(int column, int row) {
+  if (static_cast<unsigned>(column) >= kGridColumns || static_cast<unsigned>(row) >= kGridRows)
+    return 0;
+  return cell_tags[row][column];
 }
 
 int PaletteRegister(int index) { return kDefaultAttribute[index & 15]; }
@@ -126,6 +203,7 @@ void SetGraphicsActive(bool active) { graphics_active.store(active); }
 
 void ResetFramebuffer() {
   std::memset(framebuffer, 0, sizeof framebuffer);
+  DropAllTags();
   LoadDefaultRegisters();
   graphics_active.store(false);
 }

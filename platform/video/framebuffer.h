@@ -26,7 +26,8 @@ uint8_t PixelAt(int x, int y);
 // presenting an unchanged screen.
 uint32_t SurfaceGeneration();
 
-// Painting for the host layer itself.
+// Painting for the host layer itself. Whoever takes the framebuffer to write
+// in it may paint anywhere: every cell's tag (below) is dropped.
 uint8_t* MutableFramebuffer();
 void MarkSurfaceChanged();
 // Clips and normalises; returns false when nothing is left.
@@ -35,6 +36,23 @@ void PaintRect(int left, int top, int right, int bottom, int colour);
 // A glyph of `width` (8 or 16) x 16, most significant bit at the left, set
 // bits in colour, clipped to the screen.
 void PaintGlyph(int x, int y, const uint8_t* bits, int width, int colour);
+// The grid of text cells that console text is painted in: 80 x 25 cells of
+// 8 x 19 pixels from the top-left corner (pixel rows 475-479 lie below it),
+// columns and rows counted from 0 here.
+constexpr int kGridColumns = 80;
+constexpr int kGridRows = 25;
+constexpr int kGridCellWidth = 8;
+constexpr int kGridCellHeight = 19;
+// Paints a cell whole: `background` over its 8 x 19 pixels and the 8 x 16
+// glyph `bits` (one byte a row, most significant bit at the left) in
+// `foreground` over its top 16 rows. The cell keeps `tag` (not 0) until any
+// other painting reaches one of its pixels, so a painter that gives each tag
+// to one picture (bits and colours) only may leave a cell that shows its tag
+// as it is: its pixels are that picture already.
+void PaintCell(int column, int row, const uint8_t bits[16], int foreground, int background,
+               uint32_t tag);
+// The tag of the picture a cell shows, or 0 (painted otherwise since, or never).
+uint32_t CellTag(int column, int row);
 // Power-on: every pixel 0, the default colour registers, graphics off. Marks
 // no change (the caller does).
 void ResetFramebuffer();
