@@ -1,12 +1,12 @@
 // The analysis screen: panels, labels, scale labels, value cells and graph.
 #include "analysis/analysis_screen.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <cstring>
 
 #include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "screen/catalogue.h"
+#include "screen/decimal_text.h"
 #include "shell/run_settings.h"
 
 namespace {
@@ -54,17 +54,19 @@ void DrawLabel(int column, int row, const char* text, int colour) {
   DrawText(8 * (column - 1), 19 * (row - 1) + 1, text, colour, kScreenFont);
 }
 
-void WriteCell(int column, int row, const char* format, ...) __attribute__((format(printf, 3, 4)));
-void WriteCell(int column, int row, const char* format, ...) {
-  char text[64];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (n >= static_cast<int>(sizeof text)) n = sizeof text - 1;
+// A value cell's text, from `text` to `end`, at the cell.
+void WriteCell(int column, int row, const char* text, const char* end) {
   ConsoleGotoXY(column, row);
-  ConsoleWrite(text, static_cast<size_t>(n));
+  ConsoleWrite(text, static_cast<size_t>(end - text));
+}
+void WriteCell(int column, int row, const char* text) {
+  WriteCell(column, row, text, text + std::strlen(text));
+}
+
+// A figure and a text after it.
+void WriteFigure(int column, int row, uint64_t value, int width, const char* after) {
+  char text[64];
+  WriteCell(column, row, text, PutText(PutDecimal(text, value, width), after));
 }
 
 int CurrentZoom() {
@@ -83,7 +85,6 @@ unsigned Share(uint32_t count, uint32_t total) {
   return static_cast<unsigned>(static_cast<uint64_t>(count) * 100u / total);
 }
 
-unsigned long Long(uint32_t value) { return value; }
 }  // namespace
 
 void DrawAnalysisScreen(int16_t what) {
@@ -110,42 +111,60 @@ void DrawAnalysisScreen(int16_t what) {
 }
 
 void ShowStartTime(unsigned hour, unsigned minute, unsigned second) {
-  WriteCell(70, 4, "%02u:%02u:%02u", hour, minute, second);
+  char text[64];
+  WriteCell(70, 4, text, PutClockTime(text, hour, minute, second));
 }
 
 void ShowElapsedTime(uint32_t e) {
-  WriteCell(70, 5, "%2lu:%2lu:%02lu ", Long(e / 3600), Long(e % 3600 / 60), Long(e % 60));
+  char text[64];
+  WriteCell(70, 5, text, PutElapsedTime(text, e));
 }
 
-void ShowIdlePasses(uint32_t idle_passes) { WriteCell(70, 6, "%7lu ", Long(idle_passes)); }
-void ShowSecondFrames(uint32_t frames) { WriteCell(68, 10, "%9lu ", Long(frames)); }
-void ShowPeakFrames(uint32_t frames) { WriteCell(68, 11, "%9lu ", Long(frames)); }
-void ShowTotalFrames(uint32_t frames) { WriteCell(68, 12, "%9lu ", Long(frames)); }
+void ShowIdlePasses(uint32_t idle_passes) { WriteFigure(70, 6, idle_passes, 7, " "); }
+void ShowSecondFrames(uint32_t frames) { WriteFigure(68, 10, frames, 9, " "); }
+void ShowPeakFrames(uint32_t frames) { WriteFigure(68, 11, frames, 9, " "); }
+void ShowTotalFrames(uint32_t frames) { WriteFigure(68, 12, frames, 9, " "); }
 
 void ShowSecondUtilisation(uint32_t u) {
-  WriteCell(68, 15, "%7lu.%1lu ", Long(u / 10), Long(u % 10));
+  char text[64];
+  WriteCell(68, 15, text, PutTenths(text, u));
 }
 void ShowPeakUtilisation(uint32_t u) {
-  WriteCell(68, 16, "%7lu.%1lu ", Long(u / 10), Long(u % 10));
+  char text[64];
+  WriteCell(68, 16, text, PutTenths(text, u));
 }
-void ShowSecondKilobytes(uint32_t bytes) { WriteCell(68, 17, "%9luk", Long(bytes >> 10)); }
-void ShowNodeCount(unsigned count) { WriteCell(68, 21, " %7u", count); }
+void ShowSecondKilobytes(uint32_t bytes) { WriteFigure(68, 17, bytes >> 10, 9, "k"); }
+void ShowNodeCount(unsigned count) {
+  char text[64];
+  text[0] = ' ';
+  WriteCell(68, 21, text, PutDecimal(text + 1, count, 7));
+}
 
 void ShowCaptureOff() { WriteCell(70, 7, "   OFF"); }
 void ClearCaptureStatus() { WriteCell(70, 7, "        "); }
-void ShowCaptureCount(unsigned count) { WriteCell(73, 7, "%4u", count); }
-void ShowCaptureFull(unsigned count) { WriteCell(70, 7, "%4uFull", count); }
-void ShowCaptureStopped(unsigned count) { WriteCell(70, 7, "%4uStop", count); }
-void ShowRingWrapped(unsigned count) { WriteCell(71, 7, "L %4u", count); }
+void ShowCaptureCount(unsigned count) { WriteFigure(73, 7, count, 4, ""); }
+void ShowCaptureFull(unsigned count) { WriteFigure(70, 7, count, 4, "Full"); }
+void ShowCaptureStopped(unsigned count) { WriteFigure(70, 7, count, 4, "Stop"); }
+void ShowRingWrapped(unsigned count) {
+  char text[64];
+  text[0] = 'L', text[1] = ' ';
+  WriteCell(71, 7, text, PutDecimal(text + 2, count, 4));
+}
 
 void ShowShareTables(const uint32_t protocol[8], const uint32_t size[7], uint32_t total) {
   if (total == 0) return;
+  // "%7lu  %3u": the count and its share.
+  auto write_row = [](int column, int row, uint32_t count, unsigned share) {
+    char text[64], *end = PutDecimal(text, count, 7);
+    *end++ = ' ';
+    *end++ = ' ';
+    WriteCell(column, row, text, PutDecimal(end, share, 3));
+  };
   for (int i = 0; i < 7; ++i) {
     uint32_t count = protocol[kProtocolElements[i]];
-    WriteCell(44, 6 + i, "%7lu  %3u", Long(count), Share(count, total));
+    write_row(44, 6 + i, count, Share(count, total));
   }
-  for (int i = 0; i < 6; ++i)
-    WriteCell(45, 16 + i, "%7lu  %3u", Long(size[i]), Share(size[i], total));
+  for (int i = 0; i < 6; ++i) write_row(45, 16 + i, size[i], Share(size[i], total));
 }
 
 uint32_t GraphBarLength(uint32_t u, int zoom_level) {

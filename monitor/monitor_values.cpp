@@ -3,41 +3,42 @@
 #include "monitor/monitor_values.h"
 
 #include "platform/video/console.h"
+#include "screen/decimal_text.h"
 
 namespace {
-// The counters are unsigned 32 bits and printed unsigned, so a total past
-// 2^31 frames does not show as a negative number.
-unsigned long AsLong(uint32_t value) { return value; }
+void WriteAt(int column, int row, const char* text, const char* end) {
+  ConsoleGotoXY(column, row);
+  ConsoleWrite(text, static_cast<size_t>(end - text));
+}
 }  // namespace
 
 void ShowMonitorStartTime(const DosTime& time) {
-  ConsoleGotoXY(kStartTimeColumn, kStartTimeRow);
-  ConsolePrintf("%02u:%02u:%02u", unsigned(time.hour), unsigned(time.minute),
-                unsigned(time.second));
+  char text[64];
+  WriteAt(kStartTimeColumn, kStartTimeRow, text,
+          PutClockTime(text, time.hour, time.minute, time.second));
 }
 
 void ShowMonitorElapsed(uint32_t seconds) {
-  ConsoleGotoXY(kElapsedColumn, kElapsedRow);
-  ConsolePrintf("%2lu:%2lu:%02lu ", AsLong(seconds / 3600), AsLong(seconds % 3600 / 60),
-                AsLong(seconds % 60));
+  char text[64];
+  WriteAt(kElapsedColumn, kElapsedRow, text, PutElapsedTime(text, seconds));
 }
 
 void ShowMonitorIdlePasses(uint32_t passes) {
-  ConsoleGotoXY(kIdleColumn, kIdleRow);
-  ConsolePrintf("%7lu ", AsLong(passes));
+  char text[64];
+  WriteAt(kIdleColumn, kIdleRow, text, PutText(PutDecimal(text, passes, 7), " "));
 }
 
 void ShowMonitorCount(int row, uint32_t count) {
-  ConsoleGotoXY(kValueColumn, row);
-  ConsolePrintf("%9lu ", AsLong(count));
+  char text[64];
+  WriteAt(kValueColumn, row, text, PutText(PutDecimal(text, count, 9), " "));
 }
 
 void ShowMonitorUtilisation(int row, uint32_t utilisation) {
-  ConsoleGotoXY(kValueColumn, row);
-  ConsolePrintf("%7lu.%1lu ", AsLong(utilisation / 10), AsLong(utilisation % 10));
+  char text[64];
+  WriteAt(kValueColumn, row, text, PutTenths(text, utilisation));
 }
 
 void ShowMonitorKilobytes(uint32_t bytes) {
-  ConsoleGotoXY(kValueColumn, kKilobytesRow);
-  ConsolePrintf("%9luk", AsLong(bytes >> 10));
+  char text[64];
+  WriteAt(kValueColumn, kKilobytesRow, text, PutText(PutDecimal(text, bytes >> 10, 9), "k"));
 }
