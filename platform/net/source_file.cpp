@@ -57,12 +57,12 @@ struct FileState {
 
   // The current frame, read but not yet consumed.
   bool loaded = false;
-  bool ready = false;      // paced / clock advanced: may be handed on
-  bool at_end = false;     // the reader has no more frames
-  bool finishing = false;  // lockstep: time runs on to the end of the last second,
-  int64_t finish_ns = 0;   // here (virtual ns)
-  bool ended = false;      // played out
-  SourceFrame frame;
+  bool ready = false;                     // paced / clock advanced: may be handed on
+  bool at_end = false;                    // the reader has no more frames
+  bool finishing = false;                 // lockstep: time runs on to the end of the last second,
+  int64_t finish_ns = 0;                  // here (virtual ns)
+  bool ended = false;                     // played out
+  const CaptureRecord* record = nullptr;  // the current frame's, in `records`
   int64_t stamp_ns = 0;
   uint64_t frames_read = 0;
   // The records read ahead, [next, count) still to come.
@@ -132,10 +132,7 @@ int TakeRecordBatch(std::string& error) {
     error = text;
     return -1;
   }
-  file.frame.bytes = record.bytes;
-  file.frame.held = std::min(record.caplen, record.len);
-  file.frame.wire_length = record.len;
-  file.frame.receive_error = false;
+  file.record = &record;
   file.stamp_ns = stamp_ns;
   if (++file.frames_read == 1) file.first_stamp_ns = stamp_ns;
   if ((file.frames_read & 1023) == 0) ShowProgress(stamp_ns);
@@ -357,7 +354,13 @@ int FilePeek(SourceFrame& frame, bool may_wait) {
     }
     file.ready = true;
   }
-  frame = file.frame;
+  // Built from the record, stored well before: a copy of a frame record
+  // written only just now in smaller pieces would wait for those stores.
+  const CaptureRecord& record = *file.record;
+  frame.bytes = record.bytes;
+  frame.held = std::min(record.caplen, record.len);
+  frame.wire_length = record.len;
+  frame.receive_error = false;
   return 1;
 }
 
