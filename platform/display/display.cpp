@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_keys.h"
+#include "platform/dos/idle_wait.h"
 #include "platform/dos/speaker.h"
 #include "platform/video/surface.h"
 
@@ -58,6 +60,7 @@ int OpenDisplayBackend(const DisplayOps& ops, std::string& error) {
   g_foreground = std::this_thread::get_id();
   g_presented_once = false;
   SetForegroundService(ServiceDisplay);
+  SetDisplayWatch(ops.watch);
   SetSpeakerOutput(&ops != &kNoDisplay, ops.bell);
   return 0;
 }
@@ -68,6 +71,7 @@ void CloseDisplay() {
   SetSpeakerOutput(false, nullptr);
   const DisplayOps* ops = g_display;
   g_display = nullptr;
+  SetDisplayWatch(nullptr);
   // An SDL window can only be taken down by its own thread; from any other the
   // process is ending and the operating system takes it down.
   if (ops != &kSdlDisplay || std::this_thread::get_id() == g_foreground) ops->close();
@@ -91,6 +95,8 @@ void ServiceDisplay() {
         g_presented_once = true;
         g_presented_generation = generation;
         g_last_present = now;
+      } else {
+        PollAgainBy(g_last_present + kFrameInterval);
       }
     }
   }

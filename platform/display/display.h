@@ -13,6 +13,10 @@ struct DisplayOps {
   // Optional: a beep of its own, used instead of the host's audio. Called when
   // the tone starts; ms is 0 there because the length is not known yet.
   void (*bell)(unsigned hz, unsigned ms);
+  // Optional: what the foreground's idle wait watches for the display's
+  // events (SetDisplayWatch in platform/dos/host_keys.h). nullptr: nothing,
+  // for a display whose events come only from the pump.
+  int (*watch)() = nullptr;
 };
 
 extern const DisplayOps kNoDisplay;
@@ -30,8 +34,9 @@ int OpenDisplayBackend(const DisplayOps& ops, std::string& error);
 void CloseDisplay();
 const DisplayOps* CurrentDisplay();
 // Pumps the display's events on every call and presents at most 60 times a
-// second, only when the surface changed; called from the keyboard poll and
-// delays. Does nothing on any thread but the one that opened the display.
+// second, only when the surface changed (a change held back asks the poll
+// to come again when it is due); called from the keyboard poll and delays.
+// Does nothing on any thread but the one that opened the display.
 void ServiceDisplay();
 // The window's first scale, a whole factor of 640 x 480; 0 (the default) for
 // the largest that fits the screen's usable area.

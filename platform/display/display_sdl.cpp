@@ -9,12 +9,14 @@
 // on, one line each ("00 3b", "0d", "break"); TORMA_WINDOW_SHOT=path writes
 // what the window shows after every present, as PNG.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -23,6 +25,7 @@
 
 #include "platform/display/display.h"
 #include "platform/dos/host_keys.h"
+#include "platform/dos/idle_wait.h"
 #include "platform/video/surface.h"
 #include "platform/video/text_screen.h"
 
@@ -282,6 +285,21 @@ void PumpSdl() {
   if (exposed && !closing) PresentSdl();
 }
 
+// The idle wait's part: the X server's connection, once SDL has taken every
+// event already read from it (none waits in Xlib's queue, unseen by poll()).
+// On a window system without one, the poll comes again in 10 ms.
+int WatchSdl() {
+  SDL_PumpEvents();
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return kDisplayEventsWaiting;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (g_window != nullptr && SDL_GetWindowWMInfo(g_window, &info) &&
+      info.subsystem == SDL_SYSWM_X11)
+    return ConnectionNumber(info.info.x11.display);
+  PollAgainBy(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
+  return -1;
+}
+
 // Where no window system answers, SDL falls back to drivers that show nothing
 // (offscreen, dummy) or take over the console (KMSDRM): the run would go on
 // unseen and deaf. The window is only for the window systems that the
@@ -354,7 +372,7 @@ int OpenSdl(std::string& error) {
 
 }  // namespace
 
-const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, nullptr};
+const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, nullptr, WatchSdl};
 
 void HoldTextScreenUntilKey() {
   if (g_window == nullptr || GraphicsActive()) return;

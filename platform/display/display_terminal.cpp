@@ -27,6 +27,7 @@
 #include "platform/display/terminal_output.h"
 #include "platform/display/terminal_text.h"
 #include "platform/dos/host_keys.h"
+#include "platform/dos/idle_wait.h"
 #include "platform/video/console.h"
 #include "platform/video/surface.h"
 
@@ -358,7 +359,12 @@ void RenderIfDue(bool force) {
     return;
   }
   Clock::time_point now = Clock::now();
-  if (!force && now - last_frame < kFrameInterval) return;
+  if (!force && now - last_frame < kFrameInterval) {
+    // A change waits for its turn: the poll comes round for it then.
+    if (SurfaceGeneration() != rendered_generation || !shown_valid || !last_valid)
+      PollAgainBy(last_frame + kFrameInterval);
+    return;
+  }
   last_frame = now;
   RenderFrame();
 }
@@ -406,10 +412,14 @@ void ReadKeys() {
       DeliverKeys(decoded, FeedTerminalKey(keys, bytes[i], decoded));
     }
   }
-  if (TerminalKeysHeld(keys) &&
-      Clock::now() - last_key_byte >= std::chrono::milliseconds(kEscapeTimeoutMs)) {
-    TerminalKey decoded[2];
-    DeliverKeys(decoded, FlushTerminalKeys(keys, decoded));
+  if (TerminalKeysHeld(keys)) {
+    if (Clock::now() - last_key_byte >= std::chrono::milliseconds(kEscapeTimeoutMs)) {
+      TerminalKey decoded[2];
+      DeliverKeys(decoded, FlushTerminalKeys(keys, decoded));
+    } else {
+      // An Esc alone or the start of a sequence: decided when the rest is late.
+      PollAgainBy(last_key_byte + std::chrono::milliseconds(kEscapeTimeoutMs));
+    }
   }
 }
 
@@ -456,9 +466,12 @@ void PumpTerminal() {
 
 void BellTerminal(unsigned, unsigned) { WriteToTerminal("\a", 1); }
 
+// The idle wait watches the terminal for keys (and its hang-up).
+int WatchTerminal() { return TerminalFd(); }
+
 }  // namespace
 
 void SetTerminalDevice(const char* path) { device = path != nullptr ? path : ""; }
 
-const DisplayOps kTerminalDisplay = {"terminal",      OpenTerminal, CloseTerminal,
-                                     PresentTerminal, PumpTerminal, BellTerminal};
+const DisplayOps kTerminalDisplay = {"terminal",   OpenTerminal, CloseTerminal, PresentTerminal,
+                                     PumpTerminal, BellTerminal, WatchTerminal};

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
 
 namespace {
@@ -63,8 +64,14 @@ void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
-void OnResize(int) { resized = 1; }
-void OnContinue(int) { continued = 1; }
+void OnResize(int) {
+  resized = 1;
+  WakeForeground();
+}
+void OnContinue(int) {
+  continued = 1;
+  WakeForeground();
+}
 
 void OnTerminate() {
   RestoreModesNow();

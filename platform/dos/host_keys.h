@@ -21,10 +21,12 @@ void SetKeyFeeder(KeyFeeder feeder);
 uint64_t KeyPollCount();
 
 // The poll idles, when it finds nothing to do, until something the foreground
-// may be waiting for happens, or for 10 ms at most (the display is pumped at
-// least that often): a key, a wake below, a host device awaiting polls.
+// may be waiting for happens: a key, a break, a wake below, a host device
+// awaiting polls, events of the display, the time a poll was asked for; or
+// for the longest idle wait (10 ms unless set; platform/dos/idle_wait.h).
 // A host device calls this when the foreground may have something to do: a
-// whole second of periodic interrupts delivered, a file played out. Any thread.
+// whole second of periodic interrupts delivered, a file played out. Any
+// thread, and a signal handler.
 void WakeForeground();
 // A host device waits for the foreground to go round its loop (the lockstep
 // replay after a whole second): the poll doesn't idle until the poll count has

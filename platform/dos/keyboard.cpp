@@ -3,14 +3,21 @@
 // noticed, as DOS checks for a break on keyboard input.
 #include "platform/dos/keyboard.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host_keys.h"
+#include "platform/dos/idle_wait.h"
 
 namespace {
 std::mutex queue_mutex;
@@ -19,16 +26,24 @@ std::atomic<bool> break_pending{false};
 std::atomic<uint64_t> poll_count{0};
 int empty_polls = 0;  // consecutive polls that found the queue empty
 KeyFeeder key_feeder = nullptr;
-constexpr auto kLongestIdle = std::chrono::milliseconds(10);
+using Clock = std::chrono::steady_clock;
 
-// The foreground idles on `wake` until the event count moves past what it has
-// seen. The waker takes the mutex only when the foreground idles (a seq_cst
-// pair: either the waker sees it idle, or the foreground sees the event).
-std::mutex wake_mutex;
-std::condition_variable wake;
+// The foreground idles in poll() on an eventfd until the event count moves
+// past what it has seen. A waker writes to the descriptor only while the
+// foreground idles (a seq_cst pair: either the waker sees it idle, or the
+// foreground sees the event). A write is safe in a signal handler as well.
+int MakeWakeDescriptor() { return eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+const int wake_fd = MakeWakeDescriptor();
 std::atomic<uint64_t> foreground_events{0};
 std::atomic<bool> foreground_idle{false};
 uint64_t events_seen = 0;  // foreground
+
+// The longest idle wait, 0 for none; and the display's descriptor to watch.
+std::atomic<int64_t> longest_idle_ns{10000000};
+std::atomic<int (*)()> display_watch{nullptr};
+// The earliest time the next poll is wanted by, asked for since the last idle
+// wait (foreground only). max(): none.
+Clock::time_point poll_again_by = Clock::time_point::max();
 
 // A host device waiting for polls, and one played from them.
 std::atomic<uint64_t> poll_target{0};
@@ -36,14 +51,51 @@ std::atomic<void (*)()> poll_drive{nullptr};
 
 bool PollsAwaited() { return poll_count.load() < poll_target.load(); }
 
-// The idle part of a poll: gives the processor away until an event, or for
-// kLongestIdle at most.
+void SignalWake() {
+  if (wake_fd < 0) return;
+  uint64_t one = 1;
+  ssize_t written = write(wake_fd, &one, sizeof one);
+  (void)written;  // the counter full: a wake is pending anyway
+}
+
+void DrainWakes() {
+  uint64_t count;
+  while (wake_fd >= 0 && read(wake_fd, &count, sizeof count) > 0) {
+  }
+}
+
+// The idle part of a poll: gives the processor away until an event, the
+// display's descriptor turns readable, the time a poll was asked for, or the
+// longest idle wait has passed.
 void IdleUntilEvent() {
+  Clock::time_point deadline = poll_again_by;
+  poll_again_by = Clock::time_point::max();
   if (PollsAwaited()) return;
-  std::unique_lock<std::mutex> lock(wake_mutex);
+  int64_t longest = longest_idle_ns.load(std::memory_order_relaxed);
+  Clock::time_point now = Clock::now();
+  if (longest > 0) deadline = std::min(deadline, now + std::chrono::nanoseconds(longest));
+  int display_fd = -1;
+  if (int (*watch)() = display_watch.load()) display_fd = watch();
+  if (display_fd == kDisplayEventsWaiting) return;
   foreground_idle.store(true);
-  wake.wait_for(lock, kLongestIdle,
-                [] { return foreground_events.load() != events_seen || PollsAwaited(); });
+  while (foreground_events.load() == events_seen && !PollsAwaited() && !break_pending.load()) {
+    pollfd fds[2] = {{wake_fd, POLLIN, 0}, {display_fd, POLLIN, 0}};
+    int count = display_fd >= 0 ? 2 : 1;
+    int result;
+    if (deadline == Clock::time_point::max()) {
+      result = ppoll(fds, count, nullptr, nullptr);
+    } else {
+      now = Clock::now();
+      if (now >= deadline) break;
+      int64_t left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+      timespec timeout = {static_cast<time_t>(left / 1000000000),
+                          static_cast<long>(left % 1000000000)};
+      result = ppoll(fds, count, &timeout, nullptr);
+    }
+    if (result < 0 && errno != EINTR) break;  // can't wait: poll again
+    if (result > 0 && (fds[0].revents & POLLIN)) DrainWakes();
+    if (result > 0 && count == 2 && fds[1].revents != 0) break;  // the display has events
+  }
   foreground_idle.store(false);
   events_seen = foreground_events.load();
 }
@@ -77,15 +129,25 @@ void PushFunctionKey(uint8_t scan) {
   PushKeyBytes(bytes, 2);
 }
 
-// Called from a signal handler too: only the flag, no wake-up.
-void RaiseBreak() { break_pending.store(true); }
+// Called from a signal handler too: a flag and a write, both safe there.
+void RaiseBreak() {
+  break_pending.store(true);
+  WakeForeground();
+}
 
 void WakeForeground() {
   foreground_events.fetch_add(1);
-  if (foreground_idle.load()) {
-    std::lock_guard<std::mutex> lock(wake_mutex);
-    wake.notify_all();
-  }
+  if (foreground_idle.load()) SignalWake();
+}
+
+void SetLongestIdle(std::chrono::nanoseconds longest) {
+  longest_idle_ns.store(longest.count(), std::memory_order_relaxed);
+}
+
+void SetDisplayWatch(int (*watch)()) { display_watch.store(watch); }
+
+void PollAgainBy(std::chrono::steady_clock::time_point deadline) {
+  poll_again_by = std::min(poll_again_by, deadline);
 }
 
 void AwaitKeyPolls(uint64_t target) {

@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
+#include "platform/dos/idle_wait.h"
 #include "platform/dos/speaker.h"
 #include "platform/dos/wall_clock.h"
 #include "platform/host/host_machine.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
   SetExitHook(EndRun);  // ExitProgram puts the host machine back first
   // A measurement's loop has a second to work: its idle poll returns at once.
   SetWholeSecondHook(WakeForeground);
+  // Everything the foreground waits for wakes it: its idle poll has no limit.
+  SetLongestIdle(std::chrono::nanoseconds(0));
   HostOptions options;
   std::string error;
   if (ParseHostOptions(argc, argv, options, error) != 0) {

@@ -9,6 +9,7 @@
 
 #include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
+#include "platform/dos/idle_wait.h"
 #include "platform/net/host_driver.h"
 #include "platform/pc/clock_model.h"
 #include "platform/video/console.h"
@@ -183,8 +184,13 @@ bool WaitDone(const ScriptItem& item) {
     return !PeriodicInterruptEnabled() || PeriodicSecondsDelivered() >= wait_target ||
            (VirtualClockDriveInUse() && SourcePlayedOut());
   }
-  return std::chrono::steady_clock::now() >= wait_until;
+  if (std::chrono::steady_clock::now() >= wait_until) return true;
+  PollAgainBy(wait_until);
+  return false;
 }
+
+// An item done that gave no key: the poll doesn't idle before the next one.
+void ComeRoundAgain() { PollAgainBy(std::chrono::steady_clock::now()); }
 
 // The keyboard's feeder: the player, and a word when it has run out.
 bool FeedScriptKeys() {
@@ -220,16 +226,19 @@ bool StepKeyScript() {
         ++next_item;
         // A finished wait lets the system go round its loop once more
         // before the next item, so the step it waited for is complete.
+        ComeRoundAgain();
         return true;
       case ScriptItemKind::kShot:
         if (WriteScreenshot(item.path.c_str()) != 0)
           ReportHostMessage("could not write screenshot %s", item.path.c_str());
         ++next_item;
+        ComeRoundAgain();
         return true;
       case ScriptItemKind::kText:
         if (WriteConsoleText(item.path.c_str()) != 0)
           ReportHostMessage("could not write text dump %s", item.path.c_str());
         ++next_item;
+        ComeRoundAgain();
         return true;
       case ScriptItemKind::kBreak:
         ++next_item;

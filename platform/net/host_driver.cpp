@@ -428,11 +428,13 @@ void RunDriver() {
     if (got == 0) continue;
     if (got < 0) {
       ended = true;
+      WakeForeground();  // a script may wait for the end
       continue;
     }
     if (!EnterForFrame()) break;
     PlayBatch(source, frame, ended);
     LeaveInterruptLevel();
+    if (ended) WakeForeground();
   }
 }
 
