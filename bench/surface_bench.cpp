@@ -27,23 +27,35 @@ void BM_FillScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FillScreen);
 
-// 25 rows of 80 cells, half single-byte and half double-byte characters.
-void BM_ConsoleScreen(benchmark::State& state) {
+// 25 rows of 80 cells, half single-byte and half double-byte characters:
+// the same screen again (every cell shows its character already, as figures
+// that did not change) or a different one every time (every cell painted).
+void ConsoleScreen(benchmark::State& state, bool changing) {
   StartGraphicsForBench();
-  char single[kTextColumns + 1], wide[kTextColumns + 1];
-  for (int i = 0; i < kTextColumns; ++i) single[i] = static_cast<char>('0' + i % 10);
-  for (int i = 0; i < kTextColumns; i += 2) wide[i] = '\x91', wide[i + 1] = '\x53';  // 全
+  char single[2][kTextColumns + 1], wide[2][kTextColumns + 1];
+  for (int v = 0; v < 2; ++v) {
+    for (int i = 0; i < kTextColumns; ++i) single[v][i] = static_cast<char>('0' + (i + v) % 10);
+    for (int i = 0; i < kTextColumns; i += 2) {
+      wide[v][i] = '\x91', wide[v][i + 1] = v ? '\x53' : '\x54';  // 全, 前
+    }
+  }
+  int v = 0;
   for (auto _ : state) {
     for (int row = 1; row <= kTextRows; ++row) {
       ConsoleGotoXY(1, row);
-      ConsoleWrite(row % 2 ? single : wide, kTextColumns);
+      ConsoleWrite(row % 2 ? single[v] : wide[v], kTextColumns);
     }
+    if (changing) v ^= 1;
   }
   state.SetItemsProcessed(state.iterations() * kTextColumns * kTextRows);
 }
+void BM_ConsoleScreen(benchmark::State& state) { ConsoleScreen(state, false); }
 BENCHMARK(BM_ConsoleScreen);
+void BM_ConsoleScreenChanging(benchmark::State& state) { ConsoleScreen(state, true); }
+BENCHMARK(BM_ConsoleScreenChanging);
 
-// One value as the measuring screens write it every second.
+// One value as the measuring screens write it every second, a new one each
+// time.
 void BM_ConsoleValue(benchmark::State& state) {
   StartGraphicsForBench();
   long value = 0;

@@ -121,6 +121,13 @@ void NextRow() {
   if (cursor_row < kTextRows) ++cursor_row;
 }
 
+bool SameCell(const ConsoleCell& a, const ConsoleCell& b) {
+  return a.kind == b.kind && a.lead == b.lead && a.trail == b.trail && a.half == b.half;
+}
+
+// The framebuffer's tags of the cells, row by row.
+const uint32_t* const cell_tags = CellTags();
+
 // The picture of a console cell, as the framebuffer's cell tag: its kind and
 // the character's bytes, which give its glyph (or half of it).
 uint32_t CellPicture(uint8_t kind, uint8_t lead, uint8_t trail) {
@@ -158,8 +165,17 @@ void PaintCharacter(int column, int row, const char* p, size_t n) {
   }
 }
 
-bool SameCell(const ConsoleCell& a, const ConsoleCell& b) {
-  return a.kind == b.kind && a.lead == b.lead && a.trail == b.trail && a.half == b.half;
+// A single-byte character that its cell shows and holds already, the
+// commonest case (a figure's digit that did not change): the cursor passes
+// over it, which is all that painting and recording it again would do.
+inline bool PassShownCharacter(char c) {
+  uint8_t lead = static_cast<uint8_t>(c);
+  int at = (cursor_row - 1) * kTextColumns + cursor_column - 1;
+  if (!SameCell(Cell(cursor_column, cursor_row), {kCellSingle, lead, 0, 0}) ||
+      cell_tags[at] != CellPicture(kCellSingle, lead, 0))
+    return false;
+  if (++cursor_column > kTextColumns) NextRow();
+  return true;
 }
 
 // Paints one character (1 or 2 cells) at the cursor and records it.
@@ -240,11 +256,11 @@ void ConsoleWrite(const char* text, size_t length) {
       cursor_column = 1;
     } else if (n == 1 && c == '\t') {
       do {
-        PutCharacter(" ", 1);
+        if (!PassShownCharacter(' ')) PutCharacter(" ", 1);
       } while ((cursor_column - 1) % 8 != 0);
       painted = true;
     } else {
-      PutCharacter(text + i - n, n);
+      if (n != 1 || !PassShownCharacter(c)) PutCharacter(text + i - n, n);
       painted = true;
     }
   }

@@ -162,6 +162,8 @@ void PaintCell(int column, int row, const uint8_t bits[16], int foreground, int 
   if (tag != 0) any_tags = true;
 }
 
+const uint32_t* CellTags() { return &cell_tags[0][0]; }
+
 uint32_t CellTag(int column, int row) {
   if (static_cast<unsigned>(column) >= kGridColumns || static_cast<unsigned>(row) >= kGridRows)
     return 0;

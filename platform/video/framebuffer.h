@@ -53,6 +53,9 @@ void PaintCell(int column, int row, const uint8_t bits[16], int foreground, int 
                uint32_t tag);
 // The tag of the picture a cell shows, or 0 (painted otherwise since, or never).
 uint32_t CellTag(int column, int row);
+// All the tags, row by row, kGridColumns a row: for a painter that looks at
+// many cells.
+const uint32_t* CellTags();
 // Power-on: every pixel 0, the default colour registers, graphics off. Marks
 // no change (the caller does).
 void ResetFramebuffer();
