@@ -15,6 +15,7 @@
 #include "platform/net/capture_options.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/test_driver.h"
+#include "platform/pc/clock_model.h"
 #include "platform/pc/interrupt_gate.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/regs.h"
@@ -378,6 +379,7 @@ void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
   for (int in_batch = 1;; ++in_batch) {
     int now_mode = receive_mode.load(std::memory_order_acquire);
     if (now_mode < source->play_mode) break;  // the frame stays the current one
+    CatchUpPeriodicInterrupts();              // the frame sees every tick due by its arrival
     ReceiveFrame(frame, now_mode, strip_vlan);
     source->consume();
     if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||

@@ -5,6 +5,15 @@
 // Periodic interrupts fall at exact multiples of the period counted from the
 // moment register B enabled them (or register A last changed the rate), so a
 // virtual clock advanced by whole seconds delivers exactly rate × seconds.
+//
+// The real-time drive delivers late but never out of order: every periodic
+// interrupt runs its handler once, in turn, at the latest when something could
+// tell the difference. The thread wakes only for the one that completes the
+// next whole second (the foreground's step); a frame catches up before its
+// receiver runs, the foreground before it disables interrupts, and so does a
+// reading of the seconds delivered. Between those points nothing reads what
+// the handler writes, so a stretch delivered at once looks as if each had
+// come on time.
 #include "platform/pc/clock_drive.h"
 
 #include <atomic>
@@ -43,6 +52,9 @@ std::atomic<uint64_t> delivered_cycles{0};
 // delivered, an advance that stops short of the next one due needs no lock.
 std::atomic<uint64_t> next_due_fast{UINT64_MAX};
 std::atomic<bool> request_pending{false};
+// The real-time drive's next periodic interrupt not yet delivered (steady
+// clock nanoseconds); UINT64_MAX while none is scheduled there.
+std::atomic<uint64_t> realtime_due{UINT64_MAX};
 std::atomic<void (*)()> whole_second_hook{nullptr};
 
 // The devices around the last delivery of the virtual drive: how that
@@ -78,9 +90,9 @@ uint64_t EventOffset(uint64_t k) {
 
 // Called with device_mutex held whenever the schedule moves.
 void UpdateFastPath() {
-  next_due_fast.store(
-      virtual_drive && cycles != 0 ? origin_ns + EventOffset(events + 1) : UINT64_MAX,
-      std::memory_order_release);
+  uint64_t next = cycles != 0 ? origin_ns + EventOffset(events + 1) : UINT64_MAX;
+  next_due_fast.store(virtual_drive ? next : UINT64_MAX, std::memory_order_release);
+  realtime_due.store(virtual_drive ? UINT64_MAX : next, std::memory_order_release);
 }
 
 void RestartSchedule() {
@@ -202,22 +214,51 @@ bool DeliverSteadyRun(uint64_t target) {
   return true;
 }
 
-// Real-time thread: waits for the foreground to enable interrupts, but gives
-// up when the model is reset or the request has gone.
-void DeliverFromClockThread() {
+// The time of the periodic interrupt that completes the next whole second of
+// those delivered (the real-time drive, cycles != 0).
+uint64_t NextWholeSecondDue() {
+  uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
+  uint64_t to_second = (kBaseHz - before % kBaseHz + cycles - 1) / cycles;
+  return origin_ns + EventOffset(events + to_second);
+}
+
+// The real-time drive: raises and delivers, in turn, every periodic interrupt
+// due by `now` that has not come yet. The caller is at interrupt level and
+// holds the DeviceLock. A backlog beyond the next whole second by more than a
+// second means the host was suspended: the run starts afresh rather than
+// bursting.
+void CatchUpLocked(uint64_t now) {
+  if (!virtual_drive && cycles != 0 && now > NextWholeSecondDue() + kNanosecondsPerSecond) {
+    origin_ns = now;
+    events = 0;
+    CmosPeriodicEvent();
+    DeliverLocked();
+  }
+  // The handler may change the schedule: each turn reads it anew.
+  while (!virtual_drive && cycles != 0 && origin_ns + EventOffset(events + 1) <= now) {
+    ++events;
+    CmosPeriodicEvent();
+    DeliverLocked();
+  }
+  UpdateFastPath();
+}
+
+// Real-time thread: waits for the foreground to enable interrupts, then
+// catches up; gives up when the thread is stopped.
+void CatchUpFromClockThread(uint64_t now) {
   int spins = 0;
   for (;;) {
     if (TryEnterInterruptLevel()) {
       {
         DeviceLock lock;
-        DeliverLocked();
+        CatchUpLocked(now);
       }
       LeaveInterruptLevel();
       return;
     }
     {
       DeviceLock lock;
-      if (stop_thread || !PicIrq8Deliverable()) return;
+      if (stop_thread) return;
     }
     if (++spins < 100) {
       std::this_thread::yield();
@@ -235,7 +276,7 @@ void ClockThreadMain() {
       continue;
     }
     uint64_t seen = generation;
-    uint64_t due = origin_ns + EventOffset(events + 1);
+    uint64_t due = NextWholeSecondDue();
     auto due_point = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due));
     if (drive_changed.wait_until(lock, due_point,
                                  [&] { return stop_thread || generation != seen; })) {
@@ -243,16 +284,8 @@ void ClockThreadMain() {
     }
     uint64_t now = SteadyNanoseconds();
     if (now < due) continue;
-    if (now - due > kNanosecondsPerSecond) {
-      // Far behind (the host was suspended): start afresh rather than burst.
-      origin_ns = now;
-      events = 0;
-    } else {
-      ++events;
-    }
-    CmosPeriodicEvent();
     lock.unlock();
-    DeliverFromClockThread();
+    CatchUpFromClockThread(now);
     lock.lock();
   }
 }
@@ -343,7 +376,22 @@ bool PeriodicInterruptEnabled() {
 
 void SetWholeSecondHook(void (*hook)()) { whole_second_hook.store(hook); }
 
-uint64_t PeriodicSecondsDelivered() { return delivered_cycles.load() / kBaseHz; }
+uint64_t PeriodicSecondsDelivered() {
+  CatchUpPeriodicInterrupts();
+  return delivered_cycles.load() / kBaseHz;
+}
+
+void CatchUpPeriodicInterrupts() {
+  uint64_t due = realtime_due.load(std::memory_order_acquire);
+  if (due == UINT64_MAX || InterruptsDisabledHere() || DeviceLock::HeldHere()) return;
+  uint64_t now = SteadyNanoseconds();
+  if (now < due || !TryEnterInterruptLevel()) return;
+  {
+    DeviceLock lock;
+    CatchUpLocked(now);
+  }
+  LeaveInterruptLevel();
+}
 
 void MarkSlaveInterruptInService(int irq) {
   DeviceLock lock;

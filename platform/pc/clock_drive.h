@@ -16,6 +16,7 @@ class DeviceLock {
   }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
+  static bool HeldHere() { return held_; }
 
  private:
   static void Take();

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Real-time drive: a thread raises the periodic interrupt at the rate that
-// register A selects, while register B enables it (the default). The thread
+// register A selects, while register B enables it (the default), late where
+// nothing can tell (CatchUpPeriodicInterrupts). The thread
 // starts when the periodic interrupt is first enabled and ends with
 // ResetClockModel or the program.
 void UseRealTimeClockDrive();
@@ -21,6 +22,12 @@ bool PeriodicInterruptEnabled();
 // Whole seconds of periodic interrupts delivered since the periodic interrupt
 // was last enabled (ticks / rate); key scripts wait on it.
 uint64_t PeriodicSecondsDelivered();
+// The real-time drive: delivers now, on this thread, every periodic interrupt
+// that has fallen due and not come yet, as where something could tell: before
+// a frame reaches its receiver, before the foreground disables interrupts.
+// Nothing on the virtual drive, with interrupts disabled here, or while this
+// thread holds the devices.
+void CatchUpPeriodicInterrupts();
 // Called on the delivering thread after the handler of each periodic
 // interrupt that completes a whole second. nullptr: none (the default).
 void SetWholeSecondHook(void (*hook)());

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/pc/clock_model.h"
 #include "platform/pc/port_trace.h"
 #include "platform/pc/ports.h"
 
@@ -60,12 +61,16 @@ bool AtInterruptLevel() { return interrupt_depth > 0; }
 bool InterruptsDisabledHere() { return foreground_cli_depth > 0; }
 bool InterruptsDisabled() { return disable_count.load() > 0; }
 
-void DisableInterrupts() {
-  TracePortAccess('C', 0, 0);
-  HoldOffInterruptLevel();
+namespace {
+
+// The periodic interrupts due while interrupts were enabled come before the
+// foreground's outermost CLI, as on the PC (the real-time drive delivers them
+// late, but never past a point where the foreground could tell).
+void CatchUpBeforeHold() {
+  if (interrupt_depth == 0 && foreground_cli_depth == 0) CatchUpPeriodicInterrupts();
 }
 
-void HoldOffInterruptLevel() {
+void HoldOff() {
   if (interrupt_depth > 0) {
     ++handler_cli_depth;
     return;
@@ -74,6 +79,19 @@ void HoldOffInterruptLevel() {
   disable_count.fetch_add(1);
   int spins = 0;
   while (interrupt_threads.load() > 0) Pause(spins);
+}
+
+}  // namespace
+
+void DisableInterrupts() {
+  CatchUpBeforeHold();
+  TracePortAccess('C', 0, 0);
+  HoldOff();
+}
+
+void HoldOffInterruptLevel() {
+  CatchUpBeforeHold();
+  HoldOff();
 }
 
 void EnableInterrupts() {
