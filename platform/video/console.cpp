@@ -168,14 +168,24 @@ void PaintCharacter(int column, int row, const char* p, size_t n) {
 // A single-byte character that its cell shows and holds already, the
 // commonest case (a figure's digit that did not change): the cursor passes
 // over it, which is all that painting and recording it again would do.
-inline bool PassShownCharacter(char c) {
-  uint8_t lead = static_cast<uint8_t>(c);
-  int at = (cursor_row - 1) * kTextColumns + cursor_column - 1;
-  if (!SameCell(Cell(cursor_column, cursor_row), {kCellSingle, lead, 0, 0}) ||
-      cell_tags[at] != CellPicture(kCellSingle, lead, 0))
-    return false;
-  if (++cursor_column > kTextColumns) NextRow();
-  return true;
+bool ShownAlready(const ConsoleCell& cell, uint32_t tag, uint8_t c) {
+  return SameCell(cell, {kCellSingle, c, 0, 0}) && tag == CellPicture(kCellSingle, c, 0);
+}
+
+// Passes over the characters at the start of a text that are such, up to the
+// end of the row, in one loop. Returns how many bytes it passed.
+size_t PassShownRun(const char* text, size_t length) {
+  int column = cursor_column, at = (cursor_row - 1) * kTextColumns + column - 1;
+  size_t i = 0;
+  while (i < length && column <= kTextColumns) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    if (c == '\n' || c == '\r' || c == '\t' || SjisCharLength(text + i, length - i) != 1) break;
+    if (!ShownAlready((&grid[0][0])[at], cell_tags[at], c)) break;
+    ++i, ++column, ++at;
+  }
+  cursor_column = column;
+  if (column > kTextColumns) NextRow();
+  return i;
 }
 
 // Paints one character (1 or 2 cells) at the cursor and records it.
@@ -247,6 +257,11 @@ void ConsoleWrite(const char* text, size_t length) {
   }
   bool painted = false;
   for (size_t i = 0; i < length;) {
+    if (size_t passed = PassShownRun(text + i, length - i)) {
+      i += passed;
+      painted = true;
+      continue;
+    }
     size_t n = SjisCharLength(text + i, length - i);
     char c = text[i];
     i += n;
@@ -256,11 +271,11 @@ void ConsoleWrite(const char* text, size_t length) {
       cursor_column = 1;
     } else if (n == 1 && c == '\t') {
       do {
-        if (!PassShownCharacter(' ')) PutCharacter(" ", 1);
+        if (PassShownRun(" ", 1) == 0) PutCharacter(" ", 1);
       } while ((cursor_column - 1) % 8 != 0);
       painted = true;
     } else {
-      if (n != 1 || !PassShownCharacter(c)) PutCharacter(text + i - n, n);
+      PutCharacter(text + i - n, n);
       painted = true;
     }
   }
