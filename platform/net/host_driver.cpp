@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 
 #include "platform/dos/host_keys.h"
@@ -50,8 +52,17 @@ DriverState state;
 std::atomic<int> receive_mode{0};
 std::atomic<bool> stopping{false};
 std::atomic<uint32_t> change_count{0};  // mode changes and stop, for waits
-int applied_mode = -1;                  // driver thread: last mode given to the source
-std::atomic<int> mode_in_effect{-1};    // applied_mode, published for the foreground
+// The driver thread's timed sleeps end early on a change too.
+std::mutex sleep_mutex;
+std::condition_variable sleep_changed;
+// A frame due from a source paced in real time is handed on up to this late,
+// with the frames due by then: the thread wakes once for a batch, not once a
+// frame. The periodic interrupts due after the frame wait for it, so every
+// frame still sees exactly the ticks due by its arrival, and every second
+// exactly its frames.
+constexpr auto kFrameBatchTime = std::chrono::milliseconds(20);
+int applied_mode = -1;                // driver thread: last mode given to the source
+std::atomic<int> mode_in_effect{-1};  // applied_mode, published for the foreground
 std::thread driver_thread;
 bool resident = false;
 bool test_driver_resident = false;
@@ -103,6 +114,13 @@ HandleSlot* FindHandle(uint16_t handle) {
 void NotifyChange() {
   change_count.fetch_add(1, std::memory_order_acq_rel);
   change_count.notify_all();
+  { std::lock_guard<std::mutex> lock(sleep_mutex); }
+  sleep_changed.notify_all();
+}
+
+uint64_t SteadyNanoseconds(std::chrono::steady_clock::time_point t) {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
 }
 
 void AccessType(Regs& regs) {
@@ -422,6 +440,7 @@ void RunDriver() {
       continue;
     }
     if (ended || mode < source->play_mode) {
+      HoldPeriodicInterruptsAfter(UINT64_MAX);  // no frame to wait for
       change_count.wait(seen, std::memory_order_acquire);
       continue;
     }
@@ -438,6 +457,7 @@ void RunDriver() {
     LeaveInterruptLevel();
     if (ended) WakeForeground();
   }
+  HoldPeriodicInterruptsAfter(UINT64_MAX);
 }
 
 const FrameSourceOps* FindSource(const std::string& spec, std::string& arg) {
@@ -588,23 +608,31 @@ bool SourcePlayedOut() {
 }
 
 bool DriverSleepUntil(std::chrono::steady_clock::time_point deadline) {
-  using namespace std::chrono;
-  for (;;) {
-    if (DriverStopping()) return false;
-    if (receive_mode.load(std::memory_order_acquire) != applied_mode) return false;
-    steady_clock::time_point now = steady_clock::now();
-    if (now >= deadline) return true;
-    std::this_thread::sleep_for(std::min<steady_clock::duration>(deadline - now, milliseconds(10)));
-  }
+  auto changed = [] {
+    return DriverStopping() || receive_mode.load(std::memory_order_acquire) != applied_mode;
+  };
+  std::unique_lock<std::mutex> lock(sleep_mutex);
+  return !sleep_changed.wait_until(lock, deadline, changed);
 }
 
 bool DriverWaitUntil(std::chrono::steady_clock::time_point deadline, bool may_wait) {
   static thread_local std::chrono::steady_clock::time_point last_reading;
+  // The ticks after the frame wait for it.
+  uint64_t due = SteadyNanoseconds(deadline);
+  HoldPeriodicInterruptsAfter(due);
   if (deadline <= last_reading) return true;
   last_reading = std::chrono::steady_clock::now();
   if (deadline <= last_reading) return true;
   if (!may_wait) return false;
-  return DriverSleepUntil(deadline);
+  // Late by a batch's time, but never past the next whole second: its frames
+  // are all in before it is.
+  std::chrono::steady_clock::time_point wake = deadline + kFrameBatchTime;
+  uint64_t second = NextWholeSecondSteadyTime();
+  if (second >= due && second < SteadyNanoseconds(wake))
+    wake = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(second));
+  if (!DriverSleepUntil(wake)) return false;
+  last_reading = std::chrono::steady_clock::now();
+  return true;
 }
 
 void PlayFromForegroundPoll() { play_from_poll = true; }

@@ -13,9 +13,11 @@
 // receiver runs, the foreground before it disables interrupts, and so does a
 // reading of the seconds delivered. Between those points nothing reads what
 // the handler writes, so a stretch delivered at once looks as if each had
-// come on time.
+// come on time. A frame source that hands on its frames late, in batches,
+// holds back the interrupts due after the frame it has yet to hand on.
 #include "platform/pc/clock_drive.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -55,6 +57,9 @@ std::atomic<bool> request_pending{false};
 // The real-time drive's next periodic interrupt not yet delivered (steady
 // clock nanoseconds); UINT64_MAX while none is scheduled there.
 std::atomic<uint64_t> realtime_due{UINT64_MAX};
+// Periodic interrupts due after this time wait for the frame due then.
+std::atomic<uint64_t> realtime_hold{UINT64_MAX};
+std::atomic<bool> clock_thread_held{false};  // it waits for the hold to move
 std::atomic<void (*)()> whole_second_hook{nullptr};
 
 // The devices around the last delivery of the virtual drive: how that
@@ -228,6 +233,7 @@ uint64_t NextWholeSecondDue() {
 // second means the host was suspended: the run starts afresh rather than
 // bursting.
 void CatchUpLocked(uint64_t now) {
+  now = std::min(now, realtime_hold.load(std::memory_order_acquire));
   if (!virtual_drive && cycles != 0 && now > NextWholeSecondDue() + kNanosecondsPerSecond) {
     origin_ns = now;
     events = 0;
@@ -284,6 +290,14 @@ void ClockThreadMain() {
     }
     uint64_t now = SteadyNanoseconds();
     if (now < due) continue;
+    if (realtime_hold.load() < due) {
+      // A frame due before the second is yet to come: it comes first.
+      clock_thread_held.store(true);
+      drive_changed.wait(
+          lock, [&] { return stop_thread || generation != seen || realtime_hold.load() >= due; });
+      clock_thread_held.store(false);
+      continue;
+    }
     lock.unlock();
     CatchUpFromClockThread(now);
     lock.lock();
@@ -381,6 +395,19 @@ uint64_t PeriodicSecondsDelivered() {
   return delivered_cycles.load() / kBaseHz;
 }
 
+void HoldPeriodicInterruptsAfter(uint64_t steady_ns) {
+  realtime_hold.store(steady_ns);
+  if (clock_thread_held.load()) {
+    std::lock_guard<std::mutex> lock(device_mutex);
+    drive_changed.notify_all();
+  }
+}
+
+uint64_t NextWholeSecondSteadyTime() {
+  DeviceLock lock;
+  return !virtual_drive && cycles != 0 ? NextWholeSecondDue() : UINT64_MAX;
+}
+
 void CatchUpPeriodicInterrupts() {
   uint64_t due = realtime_due.load(std::memory_order_acquire);
   if (due == UINT64_MAX || InterruptsDisabledHere() || DeviceLock::HeldHere()) return;
@@ -401,6 +428,7 @@ void MarkSlaveInterruptInService(int irq) {
 void ResetClockModel() {
   clock_thread.Stop();
   DeviceLock lock;
+  realtime_hold.store(UINT64_MAX);
   ResetCmos();
   ResetPics();
   last_delivery.valid = false;

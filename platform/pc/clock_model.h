@@ -28,6 +28,13 @@ uint64_t PeriodicSecondsDelivered();
 // Nothing on the virtual drive, with interrupts disabled here, or while this
 // thread holds the devices.
 void CatchUpPeriodicInterrupts();
+// A frame source that hands on frames late: the real-time drive delivers
+// nothing due after `steady_ns` (steady clock nanoseconds, the time of the
+// frame yet to be handed on) until the hold moves; UINT64_MAX: no hold.
+void HoldPeriodicInterruptsAfter(uint64_t steady_ns);
+// When the real-time drive's next whole second falls due (steady clock
+// nanoseconds); UINT64_MAX when it has none.
+uint64_t NextWholeSecondSteadyTime();
 // Called on the delivering thread after the handler of each periodic
 // interrupt that completes a whole second. nullptr: none (the default).
 void SetWholeSecondHook(void (*hook)());

@@ -139,4 +139,31 @@ TEST_F(RealTimeDrive, WholeSecondsComeWithAllTheirInterrupts) {
   EXPECT_GE(PeriodicSecondsDelivered(), 2u);
 }
 
+// A frame yet to be handed on holds back the interrupts due after it, from
+// every catch-up and from the whole second, until its source moves the hold.
+TEST_F(RealTimeDrive, InterruptsAfterAFrameWaitForIt) {
+  SetWholeSecondHook(RecordSecond);
+  uint64_t before = 0, after = 0;
+  Enable(before, after);
+  uint64_t frame_due = after + 1500000000;  // between the first and second whole second
+  HoldPeriodicInterruptsAfter(frame_due);
+  while (Now() < frame_due + 700000000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  DisableInterrupts();
+  uint64_t seen = handler_calls.load();
+  EnableInterrupts();
+  EXPECT_GE(seen, DueBy(after, frame_due));
+  EXPECT_LE(seen, DueBy(before, frame_due));
+  EXPECT_EQ(seconds_seen.load(), 1);
+  // The frame handed on: the second waiting behind it comes, with all its
+  // interrupts.
+  HoldPeriodicInterruptsAfter(UINT64_MAX);
+  while (seconds_seen.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  DisableInterrupts();
+  std::vector<uint64_t> at_seconds = calls_at_second;
+  EnableInterrupts();
+  ASSERT_GE(at_seconds.size(), 2u);
+  EXPECT_EQ(at_seconds[0], 1024u);
+  EXPECT_EQ(at_seconds[1], 2048u);
+}
+
 }  // namespace
