@@ -345,21 +345,14 @@ bool VirtualClockDriveInUse() {
   return virtual_drive;
 }
 
-void AdvanceVirtualClock(uint64_t nanoseconds) {
-  // One thread advances the virtual clock at a time (the replay's, or a
-  // test's), so the fast path's read and store of the time can't be split by
-  // another advance.
-  if (!request_pending.load(std::memory_order_acquire)) {
-    uint64_t target = virtual_now_ns.load(std::memory_order_acquire) + nanoseconds;
-    if (target < next_due_fast.load(std::memory_order_acquire)) {
-      virtual_now_ns.store(target, std::memory_order_release);
-      return;
-    }
-  }
-  // Interrupts are delivered on this thread, unless it holds them disabled
-  // itself: then requests stay pending until a later advance. Each periodic
-  // interrupt takes the devices once, for its schedule and its handler; a
-  // steady stretch of them is delivered at once.
+namespace {
+
+// An advance that reaches a periodic interrupt (or finds one pending).
+// Interrupts are delivered on this thread, unless it holds them disabled
+// itself: then requests stay pending until a later advance. Each periodic
+// interrupt takes the devices once, for its schedule and its handler; a
+// steady stretch of them is delivered at once.
+[[gnu::noinline]] void AdvanceDelivering(uint64_t nanoseconds) {
   bool deliver = !InterruptsDisabledHere();
   if (deliver) EnterInterruptLevel();
   uint64_t target = virtual_now_ns.load() + nanoseconds;
@@ -379,6 +372,22 @@ void AdvanceVirtualClock(uint64_t nanoseconds) {
   }
   if (deliver) LeaveInterruptLevel();
   if (target > virtual_now_ns.load()) virtual_now_ns.store(target, std::memory_order_release);
+}
+
+}  // namespace
+
+void AdvanceVirtualClock(uint64_t nanoseconds) {
+  // One thread advances the virtual clock at a time (the replay's, or a
+  // test's), so the fast path's read and store of the time can't be split by
+  // another advance.
+  if (!request_pending.load(std::memory_order_acquire)) {
+    uint64_t target = virtual_now_ns.load(std::memory_order_acquire) + nanoseconds;
+    if (target < next_due_fast.load(std::memory_order_acquire)) {
+      virtual_now_ns.store(target, std::memory_order_release);
+      return;
+    }
+  }
+  AdvanceDelivering(nanoseconds);
 }
 
 uint64_t VirtualClockNanoseconds() { return virtual_now_ns.load(); }

@@ -27,7 +27,8 @@ constexpr uint8_t kFlags = 0x70;  // PF, AF, UF in C; PIE, AIE, UIE in B
 
 uint8_t index_register = 0x0D;
 uint8_t nmi_mask = 0;
-uint8_t ram[128];  // the bytes other than A to D
+uint8_t ram[128];         // the bytes other than A to D
+uint32_t ram_writes = 0;  // writes to them since the program started
 uint8_t register_a = kPowerOnA;
 uint8_t register_b = kPowerOnB;
 uint8_t register_c = 0;
@@ -82,6 +83,7 @@ void CmosWriteData(uint8_t value) {
       break;  // read-only
     default:
       ram[index_register] = value;
+      ++ram_writes;
       break;
   }
 }
@@ -113,9 +115,7 @@ void ResetCmos() {
 }
 
 CmosRegisters SaveCmos() {
-  CmosRegisters saved{index_register, nmi_mask, register_a, register_b, register_c, {}};
-  std::memcpy(saved.ram, ram, sizeof ram);
-  return saved;
+  return CmosRegisters{index_register, nmi_mask, register_a, register_b, register_c, ram_writes};
 }
 
 void RestoreCmos(const CmosRegisters& registers) {
@@ -124,5 +124,4 @@ void RestoreCmos(const CmosRegisters& registers) {
   register_a = registers.a;
   register_b = registers.b;
   register_c = registers.c;
-  std::memcpy(ram, registers.ram, sizeof ram);
 }

@@ -16,16 +16,17 @@ uint32_t CmosPeriodicCycles();
 bool CmosPeriodicEnabled();
 void ResetCmos();
 
-// Every register and RAM byte, for the clock drive to tell whether a delivery
-// finds the chip as an earlier one did.
+// The registers, and a count of the writes to the RAM bytes, for the clock
+// drive to tell whether a delivery finds the chip as an earlier one did.
 struct CmosRegisters {
   uint8_t index;
   uint8_t nmi_mask;
   uint8_t a;
   uint8_t b;
   uint8_t c;
-  uint8_t ram[128];
+  uint32_t ram_writes;
   bool operator==(const CmosRegisters&) const = default;
 };
 CmosRegisters SaveCmos();
+// Puts the registers back (the RAM bytes and their count stay).
 void RestoreCmos(const CmosRegisters& registers);
