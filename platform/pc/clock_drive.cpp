@@ -54,9 +54,6 @@ std::atomic<uint64_t> delivered_cycles{0};
 // delivered, an advance that stops short of the next one due needs no lock.
 std::atomic<uint64_t> next_due_fast{UINT64_MAX};
 std::atomic<bool> request_pending{false};
-// The real-time drive's next periodic interrupt not yet delivered (steady
-// clock nanoseconds); UINT64_MAX while none is scheduled there.
-std::atomic<uint64_t> realtime_due{UINT64_MAX};
 // Periodic interrupts due after this time wait for the frame due then.
 std::atomic<uint64_t> realtime_hold{UINT64_MAX};
 std::atomic<bool> clock_thread_held{false};  // it waits for the hold to move
@@ -97,7 +94,7 @@ uint64_t EventOffset(uint64_t k) {
 void UpdateFastPath() {
   uint64_t next = cycles != 0 ? origin_ns + EventOffset(events + 1) : UINT64_MAX;
   next_due_fast.store(virtual_drive ? next : UINT64_MAX, std::memory_order_release);
-  realtime_due.store(virtual_drive ? UINT64_MAX : next, std::memory_order_release);
+  realtime_periodic_due.store(virtual_drive ? UINT64_MAX : next, std::memory_order_release);
 }
 
 void RestartSchedule() {
@@ -417,8 +414,8 @@ uint64_t NextWholeSecondSteadyTime() {
   return !virtual_drive && cycles != 0 ? NextWholeSecondDue() : UINT64_MAX;
 }
 
-void CatchUpPeriodicInterrupts() {
-  uint64_t due = realtime_due.load(std::memory_order_acquire);
+void CatchUpDuePeriodicInterrupts() {
+  uint64_t due = realtime_periodic_due.load(std::memory_order_acquire);
   if (due == UINT64_MAX || InterruptsDisabledHere() || DeviceLock::HeldHere()) return;
   uint64_t now = SteadyNanoseconds();
   if (now < due || !TryEnterInterruptLevel()) return;

@@ -1,5 +1,6 @@
 // Host side of the CMOS clock's periodic interrupt: how time drives it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Real-time drive: a thread raises the periodic interrupt at the rate that
@@ -26,8 +27,17 @@ uint64_t PeriodicSecondsDelivered();
 // that has fallen due and not come yet, as where something could tell: before
 // a frame reaches its receiver, before the foreground disables interrupts.
 // Nothing on the virtual drive, with interrupts disabled here, or while this
-// thread holds the devices.
-void CatchUpPeriodicInterrupts();
+// thread holds the devices. Inline, since frames call it one by one: on the
+// virtual drive it costs one relaxed load.
+void CatchUpDuePeriodicInterrupts();
+// The real-time drive's next periodic interrupt not yet delivered (steady
+// clock nanoseconds); UINT64_MAX on the virtual drive or while none is due.
+inline std::atomic<uint64_t> realtime_periodic_due{UINT64_MAX};
+inline void CatchUpPeriodicInterrupts() {
+  if (realtime_periodic_due.load(std::memory_order_relaxed) != UINT64_MAX) {
+    CatchUpDuePeriodicInterrupts();
+  }
+}
 // A frame source that hands on frames late: the real-time drive delivers
 // nothing due after `steady_ns` (steady clock nanoseconds, the time of the
 // frame yet to be handed on) until the hold moves; UINT64_MAX: no hold.
