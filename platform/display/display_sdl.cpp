@@ -1,6 +1,7 @@
-// The SDL2 window: the framebuffer through the palette into a streaming
-// texture (while graphics are off, the text mode screen), scaled by the
+// The SDL2 window: the framebuffer through the palette into the window's
+// surface (while graphics are off, the text mode screen), scaled by the
 // largest whole factor that fits the window and centred in it, black around;
+// a present sends the window system only the rows that changed;
 // and the keyboard turned into the bytes a PC keyboard gives the system. The
 // window first opens at the largest factor that fits the screen's usable area,
 // or at the one the host options ask for, and can be resized.
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,8 +40,16 @@ constexpr uint32_t kTextBackground = 0xFF000000u;
 constexpr uint32_t kTextForeground = 0xFFAAAAAAu;
 
 SDL_Window* g_window = nullptr;
-SDL_Renderer* g_renderer = nullptr;
-SDL_Texture* g_texture = nullptr;
+// The picture at 640 x 480 in the window surface's pixel format, and what it
+// was last made of: a present converts, scales and sends only the rows that
+// changed since.
+SDL_Surface* g_picture = nullptr;
+uint8_t g_shown[kScreenWidth * kScreenHeight];
+uint32_t g_shown_colours[16];
+SDL_Surface* g_shown_surface = nullptr;  // the window surface last drawn on
+int g_shown_width = 0;
+int g_shown_height = 0;
+bool g_shown_valid = false;
 int g_requested_scale = 0;  // 0: the largest that fits the screen
 FILE* g_key_log = nullptr;
 const char* g_shot_path = nullptr;
@@ -153,13 +163,16 @@ void TakeText(const char* text) {
 }
 
 int WriteWindowShot(const char* path) {
-  int width = 0, height = 0;
-  if (SDL_GetRendererOutputSize(g_renderer, &width, &height) != 0) return -1;
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (surface == nullptr) return -1;
+  int width = surface->w, height = surface->h;
   g_shot_pixels.resize(static_cast<size_t>(width) * height * 3);
-  if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_RGB24, g_shot_pixels.data(),
-                           width * 3) != 0) {
-    return -1;
-  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return -1;
+  int converted =
+      SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_RGB24, g_shot_pixels.data(), width * 3);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (converted != 0) return -1;
   // Written beside and renamed, so a reader never sees half a picture. The
   // name beside is new (created exclusively), so no file of the user's is
   // written through or replaced but the picture's own.
@@ -206,53 +219,100 @@ int WriteWindowShot(const char* path) {
 }
 
 void CloseSdl() {
-  if (g_texture) SDL_DestroyTexture(g_texture);
-  if (g_renderer) SDL_DestroyRenderer(g_renderer);
+  if (g_picture) SDL_FreeSurface(g_picture);
   if (g_window) SDL_DestroyWindow(g_window);
-  g_texture = nullptr;
-  g_renderer = nullptr;
+  g_picture = nullptr;
   g_window = nullptr;
+  g_shown_surface = nullptr;
+  g_shown_valid = false;
   if (g_key_log) std::fclose(g_key_log);
   g_key_log = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // and SDL's own helpers
 }
 
-void PresentSdl() {
-  if (g_texture == nullptr) return;
+// Shows the picture: the rows that changed since the last present, or all of
+// it (`whole`: the window was exposed or resized).
+void ShowPicture(bool whole) {
+  if (g_window == nullptr) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+  if (surface == nullptr) return;
+  uint32_t picture_format = surface->format->BytesPerPixel == 4
+                                ? surface->format->format
+                                : static_cast<uint32_t>(SDL_PIXELFORMAT_ARGB8888);
+  if (g_picture == nullptr || g_picture->format->format != picture_format) {
+    if (g_picture != nullptr) SDL_FreeSurface(g_picture);
+    g_picture = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, picture_format);
+    if (g_picture == nullptr) return;
+    whole = true;
+  }
   uint32_t colours[16];
   const uint8_t* source;
   if (GraphicsActive()) {
     for (int i = 0; i < 16; ++i) {
       uint8_t rgb[3];
       IndexColour(i, rgb);
-      colours[i] = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+      colours[i] = SDL_MapRGB(g_picture->format, rgb[0], rgb[1], rgb[2]);
     }
     source = Framebuffer();
   } else {
-    for (uint32_t& colour : colours) colour = kTextForeground;
-    colours[0] = kTextBackground;
+    uint32_t foreground = SDL_MapRGB(g_picture->format, (kTextForeground >> 16) & 0xFF,
+                                     (kTextForeground >> 8) & 0xFF, kTextForeground & 0xFF);
+    for (uint32_t& colour : colours) colour = foreground;
+    colours[0] = SDL_MapRGB(g_picture->format, 0, 0, 0);
     source = TextScreenPixels();
   }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(g_texture, nullptr, &pixels, &pitch) != 0) return;
-  for (int y = 0; y < kScreenHeight; ++y) {
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-    const uint8_t* indices = source + y * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[indices[x] & 15];
+  if (!g_shown_valid || surface != g_shown_surface || surface->w != g_shown_width ||
+      surface->h != g_shown_height || std::memcmp(colours, g_shown_colours, sizeof colours) != 0)
+    whole = true;
+  int scale = FittingScale(surface->w, surface->h);
+  int left = (surface->w - kScreenWidth * scale) / 2;
+  int top = (surface->h - kScreenHeight * scale) / 2;
+  if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+
+  static SDL_Rect bands[kScreenHeight];
+  int count = 0;
+  if (SDL_MUSTLOCK(g_picture)) SDL_LockSurface(g_picture);
+  for (int y = 0; y < kScreenHeight;) {
+    auto changed = [&](int row) {
+      return whole || std::memcmp(source + row * kScreenWidth, g_shown + row * kScreenWidth,
+                                  kScreenWidth) != 0;
+    };
+    if (!changed(y)) {
+      ++y;
+      continue;
+    }
+    int first = y;
+    for (; y < kScreenHeight && changed(y); ++y) {
+      const uint8_t* indices = source + y * kScreenWidth;
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(g_picture->pixels) +
+                                              y * g_picture->pitch);
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[indices[x] & 15];
+      std::memcpy(g_shown + y * kScreenWidth, indices, kScreenWidth);
+    }
+    bands[count++] = SDL_Rect{0, first, kScreenWidth, y - first};
   }
-  SDL_UnlockTexture(g_texture);
-  int width = kScreenWidth, height = kScreenHeight;
-  SDL_GetRendererOutputSize(g_renderer, &width, &height);
-  int scale = FittingScale(width, height);
-  SDL_Rect place = {(width - kScreenWidth * scale) / 2, (height - kScreenHeight * scale) / 2,
-                    kScreenWidth * scale, kScreenHeight * scale};
-  SDL_RenderClear(g_renderer);
-  SDL_RenderCopy(g_renderer, g_texture, nullptr, &place);
+  if (SDL_MUSTLOCK(g_picture)) SDL_UnlockSurface(g_picture);
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect from = bands[i];
+    SDL_Rect to = {left, top + from.y * scale, kScreenWidth * scale, from.h * scale};
+    SDL_BlitScaled(g_picture, &from, surface, &to);
+    bands[i] = SDL_Rect{left, top + from.y * scale, kScreenWidth * scale, from.h * scale};
+  }
+  std::memcpy(g_shown_colours, colours, sizeof colours);
+  g_shown_surface = surface;
+  g_shown_width = surface->w;
+  g_shown_height = surface->h;
+  g_shown_valid = true;
   if (g_shot_path != nullptr) WriteWindowShot(g_shot_path);
-  SDL_RenderPresent(g_renderer);
+  if (whole) {
+    SDL_UpdateWindowSurface(g_window);
+  } else if (count > 0) {
+    SDL_UpdateWindowSurfaceRects(g_window, bands, count);
+  }
 }
+
+void PresentSdl() { ShowPicture(false); }
 
 void PumpSdl() {
   bool closing = false;
@@ -282,7 +342,7 @@ void PumpSdl() {
     }
   }
   if (closing) SendBreak();  // closing the window is Ctrl-Break
-  if (exposed && !closing) PresentSdl();
+  if (exposed && !closing) ShowPicture(true);
 }
 
 // The idle wait's part: the X server's connection, once SDL has taken every
@@ -316,7 +376,10 @@ void AskForWindowSystems() {
 int OpenSdl(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT belongs to the host
   AskForWindowSystems();
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The window's surface straight to the window system (shared memory on
+  // X11), so that a present sends only the rows it changed; not through a
+  // texture, which redraws the whole window each time.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot start SDL video: ") + SDL_GetError();
     return -1;
@@ -347,19 +410,13 @@ int OpenSdl(std::string& error) {
       SDL_SetWindowPosition(g_window, usable.x + left + std::max(0, (room_width - width) / 2),
                             usable.y + top + std::max(0, (room_height - height) / 2));
     }
-    g_renderer = SDL_CreateRenderer(g_window, -1, 0);
-    if (g_renderer == nullptr) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
   }
-  if (g_renderer != nullptr) {
-    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  kScreenWidth, kScreenHeight);
-  }
-  if (g_texture == nullptr) {
+  if (g_window == nullptr || SDL_GetWindowSurface(g_window) == nullptr) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     CloseSdl();
     return -1;
   }
-  SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+  g_shown_valid = false;
   SDL_RaiseWindow(g_window);
   SDL_SetWindowInputFocus(g_window);
   SDL_StartTextInput();
@@ -377,14 +434,14 @@ const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, n
 void HoldTextScreenUntilKey() {
   if (g_window == nullptr || GraphicsActive()) return;
   SDL_SetWindowTitle(g_window, "ＴＯＲＭＡ for DOS/V: ended; a key closes the window");
-  PresentSdl();
+  ShowPicture(true);
   while (!BreakPending()) {
     SDL_Event event;
     if (!SDL_WaitEventTimeout(&event, 100)) continue;
     if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       return;
-    if (event.type == SDL_WINDOWEVENT) PresentSdl();
+    if (event.type == SDL_WINDOWEVENT) ShowPicture(true);
   }
 }
 
