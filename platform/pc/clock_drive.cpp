@@ -198,9 +198,13 @@ bool DeliverSteadyRun(uint64_t target) {
 
   uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
   uint64_t to_second = (kBaseHz - before % kBaseHz + cycles - 1) / cycles;
-  uint64_t due = EventsDueBy(target);
-  uint64_t count = 1 + (due > events ? due - events : 0);
-  if (count > to_second) count = to_second;
+  uint64_t count = 1;
+  if (to_second > 1 && origin_ns + EventOffset(events + 1) <= target) {
+    // More than this one due (a quiet stretch, not a busy wire's tick
+    // between two frames): all of them up to the whole second.
+    uint64_t due = EventsDueBy(target);
+    count = std::min(to_second, 1 + (due > events ? due - events : 0));
+  }
 
   RestoreCmos(last.left.cmos);
   RestorePics(last.left.pics);
@@ -353,18 +357,21 @@ namespace {
   bool deliver = !InterruptsDisabledHere();
   if (deliver) EnterInterruptLevel();
   uint64_t target = virtual_now_ns.load() + nanoseconds;
-  for (bool more = true; more;) {
+  for (;;) {
     DeviceLock lock;
     if (deliver && request_pending.load()) DeliverLocked();  // one left pending earlier
     uint64_t due = origin_ns + EventOffset(events + 1);
-    more = virtual_drive && cycles != 0 && due <= target;
-    if (more) {
-      virtual_now_ns.store(due, std::memory_order_release);
-      ++events;
-      UpdateFastPath();
-      CmosPeriodicEvent();
-      request_pending.store(true, std::memory_order_release);
-      if (deliver && !DeliverSteadyRun(target)) DeliverAndRecord();
+    if (!virtual_drive || cycles == 0 || due > target) break;
+    virtual_now_ns.store(due, std::memory_order_release);
+    ++events;
+    UpdateFastPath();
+    CmosPeriodicEvent();
+    request_pending.store(true, std::memory_order_release);
+    if (deliver && !DeliverSteadyRun(target)) DeliverAndRecord();
+    // Done without taking the devices again when nothing more falls due.
+    if (deliver && !request_pending.load() &&
+        (!virtual_drive || cycles == 0 || origin_ns + EventOffset(events + 1) > target)) {
+      break;
     }
   }
   if (deliver) LeaveInterruptLevel();
