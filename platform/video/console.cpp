@@ -122,7 +122,12 @@ void NextRow() {
 }
 
 bool SameCell(const ConsoleCell& a, const ConsoleCell& b) {
-  return a.kind == b.kind && a.lead == b.lead && a.trail == b.trail && a.half == b.half;
+  // All four bytes in one comparison.
+  static_assert(sizeof(ConsoleCell) == sizeof(uint32_t));
+  uint32_t x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
 }
 
 // The framebuffer's tags of the cells, row by row.
