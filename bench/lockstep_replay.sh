@@ -8,9 +8,10 @@
 #   - the fixed part of a headless run (start-up, F2, F1, eof, F1, F5, Enter,
 #     F8, F8 on a capture of a few frames), which the net figures leave out;
 #   - idle: the processor share of the main menu and of an analysis and a
-#     monitor measurement on the demo wire, headless and in the window (under
-#     a virtual X server, when there is one).
-#   bench/lockstep_replay.sh [build dir] [idle seconds, 30] [dense scale, 1]
+#     monitor measurement on the demo wire, headless, in the terminal and in
+#     the window (bench/idle_share.sh).
+# Each replay and bare loop figure is the least of five runs.
+#   bench/lockstep_replay.sh [build dir] [idle seconds, 30; 0: none] [dense scale, 1]
 # A dense scale below 1 shrinks the dense captures (a quick look).
 set -eu
 build=${1:-build}
@@ -19,16 +20,10 @@ scale=${3:-1}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
 work=$(mktemp -d)
-torma_pid=""
-xvfb_pid=""
 cleanup() {
-  [ -n "$torma_pid" ] && kill "$torma_pid" 2> /dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null || true
-  wait 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-hz=$(getconf CLK_TCK)
 cores=$(nproc)
 make_capture() {  # NAME FRAMES SPAN LENGTH(0 mixed)
   local frames
@@ -69,24 +64,35 @@ replay() {
   seconds_of "$start" "$end"
 }
 bare() { "$build/bare_pcap_loop" "$work/$1.pcap" | awk '{ print $6 }'; }
+# The least of `runs` runs of a command printing seconds: a run the machine's
+# other work slowed down says little of the program.
+runs=5
+least() {
+  local best="" t
+  for _ in $(seq "$runs"); do
+    t=$("$@")
+    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN { print (a < b ? a : b) }')
+  done
+  echo "$best"
+}
 
-echo "processors: $cores; figures net of the fixed part of a run"
-fixed_a=$(replay tiny analysis all)
-fixed_m=$(replay tiny monitor all)
+echo "processors: $cores; figures net of the fixed part of a run; each the least of $runs runs"
+fixed_a=$(least replay tiny analysis all)
+fixed_m=$(least replay tiny monitor all)
 printf 'fixed part (start-up F2 F1 eof F1 F5 Enter F8 F8, 20 frames): analysis %.2f s, monitor %.2f s\n' \
   "$fixed_a" "$fixed_m"
 
 two="0,1"
 [ "$cores" -ge 2 ] || two=0
 for capture in mixed small600 small60; do
-  b=$(bare "$capture")
+  b=$(least bare "$capture")
   frames=$("$build/bare_pcap_loop" "$work/$capture.pcap" | awk '{ print $2 }')
   printf '%s: %d frames, bare libpcap loop %.3f s\n' "$capture" "$frames" "$b"
   for mode in analysis monitor; do
     fixed=$fixed_a
     [ "$mode" = monitor ] && fixed=$fixed_m
     for cpus in all "$two"; do
-      w=$(replay "$capture" "$mode" "$cpus")
+      w=$(least replay "$capture" "$mode" "$cpus")
       awk -v w="$w" -v f="$fixed" -v b="$b" -v m="$mode" -v c="$cpus" -v n="$frames" 'BEGIN {
         net = w - f; if (net < 0.001) net = 0.001
         printf "  %-8s on %-4s processors: %.3f s net, %.2f x the bare rate (%.0f frames/s)\n",
@@ -94,8 +100,8 @@ for capture in mixed small600 small60; do
     done
   done
 done
-plain=$(replay mixed analysis all)
-ring=$(replay mixed analysis all F4)
+plain=$(least replay mixed analysis all)
+ring=$(least replay mixed analysis all F4)
 awk -v p="$plain" -v r="$ring" -v f="$fixed_a" 'BEGIN {
   printf "mixed, analysis, ring capture on: %.3f s net against %.3f s without: %.2f x the time\n",
     r - f, p - f, (r - f) / (p - f) }'
@@ -110,36 +116,8 @@ for capture in day fortnight; do
   done
 done
 
-# Idle: processor share over idle_seconds, after the start has settled.
-idle() {  # LABEL DISPLAY KEYS
-  (cd "$work" && exec "$build/torma" --driver demo --display "$2" --keys "$3") \
-    > /dev/null 2> "$work/idle.stderr" &
-  torma_pid=$!
-  sleep 3
-  local before after start end
-  before=$(awk '{ print $14 + $15 }' "/proc/$torma_pid/stat")
-  start=$(date +%s.%N)
-  sleep "$idle_seconds"
-  after=$(awk '{ print $14 + $15 }' "/proc/$torma_pid/stat")
-  end=$(date +%s.%N)
-  awk -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" -v l="$1" -v d="$2" \
-    'BEGIN { printf "idle, %s, %s: %.2f%% of one core over %.0f s\n", l, d, 100 * t / hz / (e - s), e - s }'
-  kill -INT "$torma_pid"
-  wait "$torma_pid" 2> /dev/null || true
-  torma_pid=""
-}
-displays=(none)
-if command -v Xvfb > /dev/null; then
-  Xvfb -displayfd 3 -screen 0 1400x1100x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  if [ -s "$work/display" ]; then
-    export DISPLAY=":$(head -n 1 "$work/display")"
-    displays+=(sdl)
-  fi
+# Idle: the main menu and both measurements on the demo wire, headless, in
+# the terminal and in the window (bench/idle_share.sh); none with 0 seconds.
+if [ "$idle_seconds" != 0 ]; then
+  "$here/bench/idle_share.sh" "$build" "$idle_seconds"
 fi
-for display in "${displays[@]}"; do
-  idle "main menu" "$display" "wait:100000"
-  idle "analysis measurement" "$display" "F2 F1 wait:100000"
-  idle "monitor measurement" "$display" "F1 F1 wait:100000"
-done

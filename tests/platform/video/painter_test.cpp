@@ -217,27 +217,25 @@ TEST_F(Painter, TextWrittenAgainAfterOtherPaintingShowsWhole) {
   const char* text =
       "AB\x82\xA0\x91\x53"
       "9";  // cells 11-17 of row 3
+  // The text, something painted over it, the text again: with the console
+  // passing over the cells it shows already, or made to paint every cell
+  // afresh.
+  auto write_over = [&](const Overpaint& over, bool afresh) {
+    ResetConsole();
+    ClearScreen();
+    PaintPattern();
+    ConsoleGotoXY(11, 3);
+    ConsolePuts(text);
+    over.paint();
+    if (afresh) MutableFramebuffer();
+    ConsoleGotoXY(11, 3);
+    ConsolePuts(text);
+    return Snapshot();
+  };
   for (const Overpaint& over : kOverpaints) {
-    ResetConsole();
-    ClearScreen();
-    PaintPattern();
-    ConsoleGotoXY(11, 3);
-    ConsolePuts(text);
-    over.paint();
-    ConsoleGotoXY(11, 3);
-    ConsolePuts(text);
-    Pixels got = Snapshot();
-    // The same, with the console made to paint every cell afresh.
-    ResetConsole();
-    ClearScreen();
-    PaintPattern();
-    ConsoleGotoXY(11, 3);
-    ConsolePuts(text);
-    over.paint();
-    MutableFramebuffer();
-    ConsoleGotoXY(11, 3);
-    ConsolePuts(text);
-    ASSERT_EQ(FirstDifference(Snapshot(), got), "same") << over.name;
+    Pixels got = write_over(over, false);
+    Pixels want = write_over(over, true);
+    ASSERT_EQ(FirstDifference(want, got), "same") << over.name;
   }
 }
 
