@@ -390,6 +390,7 @@ TEST_F(FileSource, PacedByTimestampsAtTheSpeedFactor) {
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(2u, seen->frames.load());
   EXPECT_GE(took, std::chrono::milliseconds(190));  // never early
+  WaitPlayed();  // the end of the file is found after the last frame's calls
   EXPECT_TRUE(SourcePlayedOut());
 }
 
