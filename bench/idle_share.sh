@@ -13,6 +13,8 @@ seconds=${2:-30}
 shift 2 2> /dev/null || shift $#
 displays=("$@")
 [ ${#displays[@]} -eq 0 ] && displays=(none terminal sdl)
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/tests/support/x_server.sh"
 work=$(mktemp -d)
 session="torma-idle-$$"
 xvfb_pid=""
@@ -25,10 +27,7 @@ trap cleanup EXIT
 
 if [[ " ${displays[*]} " == *" sdl "* ]]; then
   if command -v Xvfb > /dev/null; then
-    Xvfb -displayfd 3 -screen 0 1400x1100x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-    export DISPLAY=":$(head -n 1 "$work/display")"
+    start_x_server "$work" 1400x1100 || exit 1
   else
     echo "no Xvfb: the window is left out" >&2
     displays=("${displays[@]/sdl/}")

@@ -11,6 +11,8 @@ build=${1:-build}
 seconds=${2:-10}
 torma="$(cd "$build" && pwd)/torma"
 source=${3:-file:${TORMA_CAPTURES:-$(cd "$(dirname "$0")/.." && pwd)/tests/captures}/snap-arp.pcap}
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/tests/support/x_server.sh"
 work=$(mktemp -d)
 xvfb_pid=""
 torma_pid=""
@@ -63,10 +65,7 @@ measure() {
 measure none "headless"
 
 if command -v Xvfb > /dev/null; then
-  Xvfb -displayfd 3 -screen 0 1400x1100x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  start_x_server "$work" 1400x1100 || exit 1
   measure sdl "SDL window (Xvfb), key script"
   if command -v xdotool > /dev/null; then
     measure sdl "SDL window (Xvfb), keys typed" typed

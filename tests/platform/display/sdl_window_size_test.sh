@@ -9,11 +9,12 @@
 set -u
 command -v Xvfb > /dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
 command -v xdotool > /dev/null || { echo "skipped: xdotool is not installed"; exit 77; }
-: "${TORMA:?}" "${TORMA_BUILD_DIR:?}"
+: "${TORMA:?}" "${TORMA_BUILD_DIR:?}" "${TORMA_SOURCE_DIR:?}"
 compare=$TORMA_BUILD_DIR/png_compare
 read_text=$TORMA_BUILD_DIR/read_window_text
 export LC_ALL=C.UTF-8
 
+. "$TORMA_SOURCE_DIR/tests/support/x_server.sh"
 work=$(mktemp -d)
 xvfb_pid=""
 torma_pid=""
@@ -34,16 +35,7 @@ fail() {
 }
 
 start_server() {  # WIDTHxHEIGHT
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  start_x_server "$work" "$1" || exit 1
 }
 
 # Starts the program in the window; waits for the window to be mapped.

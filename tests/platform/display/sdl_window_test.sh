@@ -6,10 +6,11 @@
 set -u
 command -v Xvfb > /dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
 command -v xdotool > /dev/null || { echo "skipped: xdotool is not installed"; exit 77; }
-: "${TORMA:?}" "${TORMA_BUILD_DIR:?}"
+: "${TORMA:?}" "${TORMA_BUILD_DIR:?}" "${TORMA_SOURCE_DIR:?}"
 compare=$TORMA_BUILD_DIR/png_compare
 close_window=$TORMA_BUILD_DIR/x11_close_window
 
+. "$TORMA_SOURCE_DIR/tests/support/x_server.sh"
 work=$(mktemp -d)
 xvfb_pid=""
 torma_pid=""
@@ -21,15 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to the named fd.
-Xvfb -displayfd 3 -screen 0 1400x1100x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_x_server "$work" 1400x1100 || exit 1
 unset WAYLAND_DISPLAY TORMA_WINDOW_SHOT TORMA_KEY_LOG TORMA_SPEAKER_LOG
 # SDL's video leaves a few allocations of its D-Bus and renderer libraries
 # behind at exit; the leak check of a sanitizer build is for the program's
