@@ -10,7 +10,8 @@
 #   - idle: the processor share of the main menu and of an analysis and a
 #     monitor measurement on the demo wire, headless, in the terminal and in
 #     the window (bench/idle_share.sh).
-# Each replay and bare loop figure is the least of five runs.
+# Each replay and bare loop figure is the least of five runs; the runs over one
+# capture take turns.
 #   bench/lockstep_replay.sh [build dir] [idle seconds, 30; 0: none] [dense scale, 1]
 # A dense scale below 1 shrinks the dense captures (a quick look).
 set -eu
@@ -84,24 +85,40 @@ printf 'fixed part (start-up F2 F1 eof F1 F5 Enter F8 F8, 20 frames): analysis %
 
 two="0,1"
 [ "$cores" -ge 2 ] || two=0
+# The bare loop and the replays of one capture take turns, run after run, so
+# that a stretch of the machine's other work slows them alike.
+min_of() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b ? a : b) }'; }
 for capture in mixed small600 small60; do
-  b=$(least bare "$capture")
   frames=$("$build/bare_pcap_loop" "$work/$capture.pcap" | awk '{ print $2 }')
+  b=""
+  declare -A best=()
+  for _ in $(seq "$runs"); do
+    b=$(min_of "$(bare "$capture")" "$b")
+    for mode in analysis monitor; do
+      for cpus in all "$two"; do
+        best[$mode,$cpus]=$(min_of "$(replay "$capture" "$mode" "$cpus")" "${best[$mode,$cpus]:-}")
+      done
+    done
+  done
   printf '%s: %d frames, bare libpcap loop %.3f s\n' "$capture" "$frames" "$b"
   for mode in analysis monitor; do
     fixed=$fixed_a
     [ "$mode" = monitor ] && fixed=$fixed_m
     for cpus in all "$two"; do
-      w=$(least replay "$capture" "$mode" "$cpus")
-      awk -v w="$w" -v f="$fixed" -v b="$b" -v m="$mode" -v c="$cpus" -v n="$frames" 'BEGIN {
+      awk -v w="${best[$mode,$cpus]}" -v f="$fixed" -v b="$b" -v m="$mode" -v c="$cpus" -v n="$frames" 'BEGIN {
         net = w - f; if (net < 0.001) net = 0.001
         printf "  %-8s on %-4s processors: %.3f s net, %.2f x the bare rate (%.0f frames/s)\n",
           m, c, net, b / net, n / net }'
     done
   done
+  unset best
 done
-plain=$(least replay mixed analysis all)
-ring=$(least replay mixed analysis all F4)
+plain=""
+ring=""
+for _ in $(seq "$runs"); do
+  plain=$(min_of "$(replay mixed analysis all)" "$plain")
+  ring=$(min_of "$(replay mixed analysis all F4)" "$ring")
+done
 awk -v p="$plain" -v r="$ring" -v f="$fixed_a" 'BEGIN {
   printf "mixed, analysis, ring capture on: %.3f s net against %.3f s without: %.2f x the time\n",
     r - f, p - f, (r - f) / (p - f) }'
