@@ -66,12 +66,23 @@ struct DeviceState {
   PicRegisters pics;
   bool operator==(const DeviceState&) const = default;
 };
+// The chips' change counts: while they stand still, so do the chips.
+struct DeviceChanges {
+  uint64_t cmos;
+  uint64_t pics;
+  bool operator==(const DeviceChanges&) const = default;
+};
 struct SteadyDelivery {
   bool valid;
   DeviceState found;
   DeviceState left;
   VectorAddress handler;
   uint64_t generation;
+  bool runs;              // the handler has a routine (else the BIOS's stands in)
+  DeviceChanges left_at;  // the counts as the delivery left the devices
+  // A delivery into the devices as left found them as found: while the counts
+  // stay at left_at, the next periodic interrupt finds them so again.
+  bool repeats;
 };
 SteadyDelivery last_delivery{};
 
@@ -158,17 +169,21 @@ bool DeliverLocked() {
 }
 
 DeviceState SaveDevices() { return DeviceState{SaveCmos(), SavePics()}; }
+DeviceChanges DeviceChangesNow() { return DeviceChanges{CmosChanges(), PicChanges()}; }
 
 // Delivers the interrupt now requested, as DeliverLocked, and keeps how the
 // delivery found and left the devices.
 void DeliverAndRecord() {
   last_delivery.valid = false;
+  last_delivery.repeats = false;
   DeviceState found = SaveDevices();
   VectorAddress handler = GetVector(kClockVector);
   uint64_t seen = generation;
   if (!DeliverLocked() || port_trace_on.load(std::memory_order_relaxed)) return;
   if (generation != seen || GetVector(kClockVector) != handler) return;
-  last_delivery = SteadyDelivery{true, found, SaveDevices(), handler, seen};
+  bool runs = handler != nullptr && handler->routine != nullptr;
+  last_delivery =
+      SteadyDelivery{true, found, SaveDevices(), handler, seen, runs, DeviceChangesNow(), false};
 }
 
 // Periodic interrupts from the k-th after origin_ns whose time is at most
@@ -185,9 +200,10 @@ uint64_t EventsDueBy(uint64_t target) {
 // them, with the same handler: when that handler can repeat, this one and
 // every further one due by `target` (up to the one that completes the next
 // whole second) are delivered at once, leaving the devices as the last
-// delivery left them. False, with nothing done, otherwise.
-bool DeliverSteadyRun(uint64_t target) {
-  const SteadyDelivery& last = last_delivery;
+// delivery left them. False, with nothing done, otherwise. `untouched`: the
+// devices stood as the last delivery left them until this interrupt's event.
+bool DeliverSteadyRun(uint64_t target, bool untouched) {
+  SteadyDelivery& last = last_delivery;
   if (!last.valid || last.generation != generation) return false;
   if (port_trace_on.load(std::memory_order_relaxed)) return false;
   VectorAddress handler = GetVector(kClockVector);
@@ -208,6 +224,8 @@ bool DeliverSteadyRun(uint64_t target) {
 
   RestoreCmos(last.left.cmos);
   RestorePics(last.left.pics);
+  last.left_at = DeviceChangesNow();
+  last.repeats = untouched;
   request_pending.store(false, std::memory_order_release);
   events += count - 1;
   virtual_now_ns.store(origin_ns + EventOffset(events), std::memory_order_release);
@@ -217,6 +235,36 @@ bool DeliverSteadyRun(uint64_t target) {
     if (void (*hook)() = whole_second_hook.load()) hook();
   }
   UpdateFastPath();
+  return true;
+}
+
+// The periodic interrupt due next is due by `target` and the one after it is
+// not, nothing is pending, and the devices stand as the last delivery left
+// them, which repeats: delivered as DeliverSteadyRun would, without raising
+// it on the chips (the event and the devices put back would leave them as
+// they are). False, with nothing done, otherwise.
+bool DeliverOneSteadyTick(uint64_t target) {
+  const SteadyDelivery& last = last_delivery;
+  // A change of the rate or the drive moves the generation.
+  if (!last.repeats || last.generation != generation) return false;
+  if (request_pending.load(std::memory_order_relaxed)) return false;
+  uint64_t due = origin_ns + EventOffset(events + 1);
+  if (due > target) return false;
+  uint64_t after = origin_ns + EventOffset(events + 2);
+  if (after <= target) return false;
+  if (port_trace_on.load(std::memory_order_relaxed)) return false;
+  if (GetVector(kClockVector) != last.handler) return false;
+  if (!(DeviceChangesNow() == last.left_at)) return false;
+
+  virtual_now_ns.store(due, std::memory_order_release);
+  ++events;
+  next_due_fast.store(after, std::memory_order_release);
+  uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
+  delivered_cycles.store(before + cycles);
+  if (last.runs) last.handler->repeat(1);
+  if ((before + cycles) / kBaseHz != before / kBaseHz) {
+    if (void (*hook)() = whole_second_hook.load()) hook();
+  }
   return true;
 }
 
@@ -359,15 +407,17 @@ namespace {
   uint64_t target = virtual_now_ns.load() + nanoseconds;
   for (;;) {
     DeviceLock lock;
+    if (deliver && DeliverOneSteadyTick(target)) break;      // a busy wire's tick between frames
     if (deliver && request_pending.load()) DeliverLocked();  // one left pending earlier
     uint64_t due = origin_ns + EventOffset(events + 1);
     if (!virtual_drive || cycles == 0 || due > target) break;
     virtual_now_ns.store(due, std::memory_order_release);
     ++events;
     UpdateFastPath();
+    bool untouched = last_delivery.valid && DeviceChangesNow() == last_delivery.left_at;
     CmosPeriodicEvent();
     request_pending.store(true, std::memory_order_release);
-    if (deliver && !DeliverSteadyRun(target)) DeliverAndRecord();
+    if (deliver && !DeliverSteadyRun(target, untouched)) DeliverAndRecord();
     // Done without taking the devices again when nothing more falls due.
     if (deliver && !request_pending.load() &&
         (!virtual_drive || cycles == 0 || origin_ns + EventOffset(events + 1) > target)) {
@@ -444,7 +494,7 @@ void ResetClockModel() {
   realtime_hold.store(UINT64_MAX);
   ResetCmos();
   ResetPics();
-  last_delivery.valid = false;
+  last_delivery = SteadyDelivery{};
   cycles = 0;
   events = 0;
   virtual_now_ns.store(0);

@@ -32,6 +32,7 @@ uint32_t ram_writes = 0;  // writes to them since the program started
 uint8_t register_a = kPowerOnA;
 uint8_t register_b = kPowerOnB;
 uint8_t register_c = 0;
+uint64_t changes = 0;  // calls that may have changed the registers or the RAM
 
 // IRQF follows the flags that B enables; its rising edge requests IRQ 8.
 void UpdateIrqFlag() {
@@ -47,6 +48,7 @@ void UpdateIrqFlag() {
 }  // namespace
 
 void CmosWriteIndex(uint8_t value) {
+  ++changes;
   index_register = value & 0x7F;
   nmi_mask = value & 0x80;
 }
@@ -57,6 +59,7 @@ uint8_t CmosReadData() {
       return register_a & 0x7F;  // update-in-progress always clear
     case kRegisterC: {
       uint8_t value = register_c;
+      ++changes;
       register_c = 0;  // reading acknowledges: the flags and IRQF drop
       return value;
     }
@@ -70,6 +73,7 @@ uint8_t CmosReadData() {
 }
 
 void CmosWriteData(uint8_t value) {
+  ++changes;
   switch (index_register) {
     case kRegisterA:
       register_a = value & 0x7F;
@@ -89,6 +93,7 @@ void CmosWriteData(uint8_t value) {
 }
 
 void CmosPeriodicEvent() {
+  ++changes;
   register_c |= 0x40;
   UpdateIrqFlag();
 }
@@ -106,6 +111,7 @@ uint32_t CmosPeriodicCycles() {
 bool CmosPeriodicEnabled() { return (register_b & kPie) != 0; }
 
 void ResetCmos() {
+  ++changes;
   std::memset(ram, 0, sizeof ram);
   register_a = kPowerOnA;
   register_b = kPowerOnB;
@@ -119,9 +125,12 @@ CmosRegisters SaveCmos() {
 }
 
 void RestoreCmos(const CmosRegisters& registers) {
+  ++changes;
   index_register = registers.index;
   nmi_mask = registers.nmi_mask;
   register_a = registers.a;
   register_b = registers.b;
   register_c = registers.c;
 }
+
+uint64_t CmosChanges() { return changes; }

@@ -30,3 +30,6 @@ struct CmosRegisters {
 CmosRegisters SaveCmos();
 // Puts the registers back (the RAM bytes and their count stay).
 void RestoreCmos(const CmosRegisters& registers);
+// Counts every call that may change the registers or the RAM bytes: while it
+// stands still, so does the chip.
+uint64_t CmosChanges();

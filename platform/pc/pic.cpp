@@ -20,6 +20,7 @@ constexpr uint8_t kSlavePowerOnMask = 0xFE;
 
 Controller master{0, 0, kMasterPowerOnMask, false, 0};
 Controller slave{0, 0, kSlavePowerOnMask, false, 0};
+uint64_t changes = 0;  // calls that may have changed either controller
 
 Controller& ControllerAt(uint16_t port) { return (port & 0x80) ? slave : master; }
 
@@ -59,6 +60,7 @@ uint8_t PicRead(uint16_t port) {
 }
 
 void PicWrite(uint16_t port, uint8_t value) {
+  ++changes;
   Controller& c = ControllerAt(port);
   if ((port & 0x01) == 0) {
     WriteCommand(c, value);
@@ -71,7 +73,10 @@ void PicWrite(uint16_t port, uint8_t value) {
   c.imr = value;
 }
 
-void PicRequestIrq8() { slave.irr |= 0x01; }
+void PicRequestIrq8() {
+  ++changes;
+  slave.irr |= 0x01;
+}
 
 bool PicIrq8Deliverable() {
   if ((slave.irr & 0x01) == 0) return false;
@@ -83,18 +88,21 @@ bool PicIrq8Deliverable() {
 }
 
 void PicAcknowledgeIrq8() {
+  ++changes;
   slave.irr &= static_cast<uint8_t>(~0x01u);
   slave.isr |= 0x01;
   master.isr |= 0x04;
 }
 
 void PicMarkSlaveInService(int irq) {
+  ++changes;
   if (irq < 8 || irq > 15) return;
   slave.isr |= static_cast<uint8_t>(1u << (irq - 8));
   master.isr |= 0x04;
 }
 
 void ResetPics() {
+  ++changes;
   master = Controller{0, 0, kMasterPowerOnMask, false, 0};
   slave = Controller{0, 0, kSlavePowerOnMask, false, 0};
 }
@@ -102,6 +110,9 @@ void ResetPics() {
 PicRegisters SavePics() { return PicRegisters{master, slave}; }
 
 void RestorePics(const PicRegisters& registers) {
+  ++changes;
   master = registers.master;
   slave = registers.slave;
 }
+
+uint64_t PicChanges() { return changes; }

@@ -35,3 +35,6 @@ struct PicRegisters {
 };
 PicRegisters SavePics();
 void RestorePics(const PicRegisters& registers);
+// Counts every call that may change either controller: while it stands
+// still, so do both.
+uint64_t PicChanges();

@@ -43,6 +43,19 @@ const HandlerImage kCountingImage = {kCode, 1, CountingHandler, nullptr};
 // The same handler, with its runs countable in a stretch.
 const HandlerImage kRepeatingImage = {kCode, 1, CountingHandler, RepeatCounting};
 
+// A second handler of the same kind, counting apart.
+int other_calls = 0;
+void OtherHandler(Regs&) {
+  ++other_calls;
+  OutByte(0x70, 0x0C);
+  InByte(0x71);
+  OutByte(0xA0, 0x20);
+  OutByte(0x20, 0x20);
+}
+void RepeatOther(uint32_t count) { other_calls += static_cast<int>(count); }
+const HandlerImage kOtherImage = {kCode, 1, OtherHandler, nullptr};
+const HandlerImage kOtherRepeatingImage = {kCode, 1, OtherHandler, RepeatOther};
+
 uint8_t ReadCmos(uint8_t reg) {
   OutByte(0x70, reg);
   return InByte(0x71);
@@ -299,6 +312,135 @@ TEST_F(ClockModel, SteadyStretchesLookLikeSingleDeliveries) {
         EXPECT_GT(repeated_runs.load(), 0);  // stretches were delivered at once
       }
     }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seconds[1], seconds[0]);
+  }
+}
+
+// A busy wire advances the clock by less than a period at a time, so most
+// periodic interrupts come one by one between two advances, into devices
+// nothing touched since the one before. Whatever the foreground does to the
+// devices between advances, the repeating handler's deliveries look as the
+// plain handler's: runs, seconds, time, the whole seconds, the registers.
+
+TEST_F(ClockModel, TicksBetweenBusyAdvancesLookLikeSingleDeliveries) {
+  enum Action {
+    kNothing,
+    kRamWrite,
+    kRamRead,
+    kReadC,
+    kDataPort,
+    kMaskUnmask,
+    kInService,
+    kRate,
+    kCli,
+    kVector
+  };
+  struct Case {
+    const char* name;
+    uint8_t rate;
+    uint64_t step;  // nanoseconds per advance
+    Action action;  // done before every 50th advance
+  } cases[] = {
+      {"steady", 6, 150000, kNothing},
+      {"steady, a period per advance", 6, kSecond / 1024, kNothing},
+      {"steady, fast rate", 3, 60000, kNothing},
+      {"steady, slow rate", 15, 150000000, kNothing},
+      {"CMOS RAM written", 6, 150000, kRamWrite},
+      {"CMOS RAM read", 6, 150000, kRamRead},
+      {"register C read", 6, 150000, kReadC},
+      {"data port read, index left for the next", 6, 150000, kDataPort},
+      {"masked for an advance", 6, 700000, kMaskUnmask},
+      {"another interrupt in service", 6, 300000, kInService},
+      {"rate changed", 6, 150000, kRate},
+      {"interrupts disabled over advances", 6, 150000, kCli},
+      {"another handler in turn", 6, 150000, kVector},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Observed seen[2];
+    Observed seconds[2];
+    for (int repeating = 0; repeating < 2; ++repeating) {
+      ResetClockModel();
+      SetVector(0x70, repeating ? &kRepeatingImage : &kCountingImage);
+      handler_calls = 0;
+      repeated_runs = 0;
+      whole_seconds = Observed{};
+      SetWholeSecondHook(RecordWholeSecond);
+      EnablePeriodic(c.rate);
+      uint8_t rate = c.rate;
+      bool masked = false;
+      bool disabled = false;
+      bool other = false;
+      other_calls = 0;
+      for (int i = 0; i < 20000; ++i) {
+        if (i % 50 == 0) {
+          switch (c.action) {
+            case kNothing:
+              break;
+            case kRamWrite:
+              WriteCmos(0x20, static_cast<uint8_t>(i));
+              break;
+            case kRamRead:
+              seen[repeating].values.push_back(ReadCmos(0x20));
+              break;
+            case kReadC:
+              seen[repeating].values.push_back(ReadCmos(0x0C));
+              break;
+            case kDataPort:  // reads where the index stands: 20h, or where a handler left it
+              seen[repeating].values.push_back(InByte(0x71));
+              WriteCmos(0x20, 0x5A);
+              break;
+            case kMaskUnmask:
+              OutByte(0xA1, masked ? 0x00 : 0x01);
+              masked = !masked;
+              break;
+            case kInService:
+              if (i % 100 == 0) {
+                MarkSlaveInterruptInService(12);
+              } else {
+                OutByte(0xA0, 0x20);
+                OutByte(0x20, 0x20);
+              }
+              break;
+            case kRate:
+              rate = rate == 6 ? 5 : 6;
+              WriteCmos(0x0A, static_cast<uint8_t>(0x20 | rate));
+              break;
+            case kVector:
+              other = !other;
+              SetVector(0x70, other ? (repeating ? &kOtherRepeatingImage : &kOtherImage)
+                                    : (repeating ? &kRepeatingImage : &kCountingImage));
+              break;
+            case kCli:
+              if (disabled) {
+                EnableInterrupts();
+              } else {
+                DisableInterrupts();
+              }
+              disabled = !disabled;
+              break;
+          }
+        }
+        AdvanceVirtualClock(c.step);
+        seen[repeating].values.insert(
+            seen[repeating].values.end(),
+            {static_cast<uint64_t>(handler_calls.load()), static_cast<uint64_t>(other_calls),
+             PeriodicSecondsDelivered(), VirtualClockNanoseconds()});
+      }
+      if (disabled) EnableInterrupts();
+      SetWholeSecondHook(nullptr);
+      seen[repeating].values.insert(seen[repeating].values.end(),
+                                    {SlaveInService(), ReadCmos(0x0C), ReadCmos(0x0A), InByte(0xA1),
+                                     InByte(0x21), ReadCmos(0x20)});
+      OutByte(0x20, 0x0B);
+      seen[repeating].values.push_back(InByte(0x20));
+      seconds[repeating] = whole_seconds;
+      if (repeating) {
+        EXPECT_GT(repeated_runs.load(), 0);
+      }
+    }
+    EXPECT_GT(seconds[0].values.size(), 0u);
     EXPECT_EQ(seen[1], seen[0]);
     EXPECT_EQ(seconds[1], seconds[0]);
   }
