@@ -281,13 +281,21 @@ bool ModeAccepts(int mode, const uint8_t* bytes, uint32_t held) {
   return mode == 5 && (FrameByte(bytes, held, 0) & 1) != 0;
 }
 
-HandleSlot* MatchHandle(const uint8_t* bytes, uint32_t held, uint16_t& handle) {
+// The first handle whose type template the frame's bytes from 12 on match
+// (bytes past what was kept read as 0).
+inline HandleSlot* MatchHandle(const uint8_t* bytes, uint32_t held, uint16_t& handle) {
   for (int i = 0; i < kHandleCount; ++i) {
     HandleSlot& slot = state.handles[i];
     if (!slot.in_use) continue;
     bool match = true;
-    for (uint32_t k = 0; k < slot.template_length && match; ++k) {
-      match = FrameByte(bytes, held, 12 + k) == slot.type_template[k];
+    if (held >= 12 + kTemplateMax) {
+      for (uint32_t k = 0; k < slot.template_length && match; ++k) {
+        match = bytes[12 + k] == slot.type_template[k];
+      }
+    } else {
+      for (uint32_t k = 0; k < slot.template_length && match; ++k) {
+        match = FrameByte(bytes, held, 12 + k) == slot.type_template[k];
+      }
     }
     if (match) {
       handle = static_cast<uint16_t>(kHandleBase + i);
@@ -310,21 +318,12 @@ inline void CopyFrameBytes(uint8_t* to, const uint8_t* from, uint32_t count) {
   std::memcpy(to + count - 16, from + count - 16, 16);
 }
 
-// One frame, inside the gate: count it and hand it to its receiver.
-void ReceiveFrame(const SourceFrame& frame, int mode, bool strip_vlan) {
-  static uint8_t untagged[kMaxLength];  // the driver's thread only
-  const uint8_t* bytes = frame.bytes;
-  uint32_t held = frame.held;
-  uint32_t wire_length = frame.wire_length;
-  if (strip_vlan && StripVlanTags(bytes, held, wire_length, untagged, kMaxLength) > 0) {
-    bytes = untagged;
-  }
+// One frame's bytes, inside the gate: count them and hand them to the
+// receiver.
+[[gnu::always_inline]] inline void ReceiveBytes(const uint8_t* bytes, uint32_t held,
+                                                uint32_t wire_length, int mode) {
   HostDriverStatistics& c = state.counters;
-  if (frame.receive_error) {
-    ++c.errors_in;
-    return;
-  }
-  if (!ModeAccepts(mode, bytes, held)) return;
+  if (mode < 6 && !ModeAccepts(mode, bytes, held)) return;
   uint32_t length = std::min(wire_length, kMaxLength);
   ++c.packets_in;
   c.bytes_in += length;
@@ -357,6 +356,30 @@ void ReceiveFrame(const SourceFrame& frame, int mode, bool strip_vlan) {
   ++play_run.frames_taken;
 }
 
+// A frame with its VLAN tags taken away first.
+[[gnu::noinline]] void ReceiveUntagged(const SourceFrame& frame, int mode) {
+  static uint8_t untagged[kMaxLength];  // the thread that plays the source only
+  const uint8_t* bytes = frame.bytes;
+  uint32_t held = frame.held;
+  uint32_t wire_length = frame.wire_length;
+  if (StripVlanTags(bytes, held, wire_length, untagged, kMaxLength) > 0) bytes = untagged;
+  ReceiveBytes(bytes, held, wire_length, mode);
+}
+
+// One frame, inside the gate: count it and hand it to its receiver.
+[[gnu::always_inline]] inline void ReceiveFrame(const SourceFrame& frame, int mode,
+                                                bool strip_vlan) {
+  if (frame.receive_error) [[unlikely]] {
+    ++state.counters.errors_in;
+    return;
+  }
+  if (strip_vlan) [[unlikely]] {
+    ReceiveUntagged(frame, mode);
+    return;
+  }
+  ReceiveBytes(frame.bytes, frame.held, frame.wire_length, mode);
+}
+
 uint64_t SourceFramesLost() {
   return state.source->frames_lost != nullptr ? state.source->frames_lost() : 0;
 }
@@ -387,23 +410,39 @@ void ApplyMode(const FrameSourceOps* source, int mode) {
   mode_in_effect.store(mode, std::memory_order_release);
 }
 
+// The batch under way (the thread that plays the source).
+int batch_play_mode = 0;  // the source's play_mode
+bool batch_strip_vlan = false;
+
+// One frame of a batch: 1 handed on, and the next may follow in the batch; 0
+// handed on, and the batch ends; -1 left, the frame stays the current one.
+// The mode is read here: after set_rcv_mode has returned, no frame of the old
+// mode follows.
+int HandOnInBatch(const SourceFrame& frame) {
+  int now_mode = receive_mode.load(std::memory_order_acquire);
+  if (now_mode < batch_play_mode) return -1;
+  CatchUpPeriodicInterrupts();  // the frame sees every tick due by its arrival
+  ReceiveFrame(frame, now_mode, batch_strip_vlan);
+  bool more = now_mode == applied_mode && !InterruptsDisabled() &&
+              !stopping.load(std::memory_order_relaxed);
+  return more ? 1 : 0;
+}
+
 // Hands on `frame` (ready) and the frames ready after it, as one interrupt
 // the caller has entered: a batch, as a driver drains its ring, while the
 // next frame is ready at once and the foreground doesn't want interrupts off.
-// The mode is read inside: after set_rcv_mode has returned, no frame of the
-// old mode follows.
 void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
-  bool strip_vlan = VlanStripOn();  // set once before the driver is installed
+  batch_play_mode = source->play_mode;
+  batch_strip_vlan = VlanStripOn();  // set once before the driver is installed
+  if (source->dispatch != nullptr) {
+    if (source->dispatch(frame, kBatchMax, HandOnInBatch) < 0) ended = true;
+    return;
+  }
   for (int in_batch = 1;; ++in_batch) {
-    int now_mode = receive_mode.load(std::memory_order_acquire);
-    if (now_mode < source->play_mode) break;  // the frame stays the current one
-    CatchUpPeriodicInterrupts();              // the frame sees every tick due by its arrival
-    ReceiveFrame(frame, now_mode, strip_vlan);
+    int taken = HandOnInBatch(frame);
+    if (taken < 0) break;
     source->consume();
-    if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
-        stopping.load(std::memory_order_relaxed)) {
-      break;
-    }
+    if (taken == 0 || in_batch >= kBatchMax) break;
     int got = source->peek(frame, false);
     if (got < 0) ended = true;
     if (got != 1) break;

@@ -43,6 +43,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int64_t kSecond = 1000000000;
+constexpr int64_t kHundredth = 10000000;  // the DOS clock's resolution
 // A jump forward between two frames longer than this is damage, not a
 // pause of the segment: a lockstep replay would step through every second
 // of it, a paced one wait for it.
@@ -65,26 +66,27 @@ struct FileState {
   const CaptureRecord* record = nullptr;  // the current frame's, in `records`
   int64_t stamp_ns = 0;
   uint64_t frames_read = 0;
-  // The records read ahead, [next, count) still to come.
+  // The records read ahead, [next, end) still to come.
   CaptureRecord records[kRecordBatch];
-  int record_next = 0;
-  int record_count = 0;
+  const CaptureRecord* record_next = nullptr;
+  const CaptureRecord* record_end = nullptr;
 
   // Where the current run of play started.
   bool anchored = false;
   int64_t anchor_stamp_ns = 0;
   Clock::time_point anchor_wall;
   int64_t anchor_virtual_ns = 0;
-  int64_t virtual_ns = 0;     // lockstep: the clock's time, as this source moved it
-  int64_t next_boundary = 0;  // lockstep: the next whole second, virtual ns
+  int64_t stamp_to_virtual_ns = 0;  // lockstep: a stamp's virtual time is stamp + this
+  int64_t virtual_ns = 0;           // lockstep: the clock's time, as this source moved it
+  int64_t next_boundary = 0;        // lockstep: the next whole second, virtual ns
 
   // Lockstep: the foreground's step of a delivered second.
   uint64_t seconds_seen = 0;
   bool awaiting_step = false;
   uint64_t polls_awaited = 0;
-  int64_t wall_hundredth = -1;  // lockstep: the DOS clock's last setting
-  int64_t last_stamp_ns = 0;    // of the last frame handed on
-  int64_t first_stamp_ns = 0;   // of the first frame, for the progress line
+  int64_t wall_hundredth_ns = -kHundredth;  // lockstep: the hundredth the DOS clock was last set in
+  int64_t last_stamp_ns = 0;                // of the last frame handed on
+  int64_t first_stamp_ns = 0;               // of the first frame, for the progress line
 };
 
 FileState file;
@@ -109,19 +111,19 @@ void ShowProgress(int64_t stamp_ns) {
 int TakeRecordBatch(std::string& error) {
   int got = ReadCaptureRecords(file.records, kRecordBatch, error);
   if (got <= 0) return got;
-  file.record_next = 0;
-  file.record_count = got;
+  file.record_next = file.records;
+  file.record_end = file.records + got;
   return 1;
 }
 
 // Reads the next record into the current frame. 1 read, 0 end of file,
 // -1 damaged (the reason in `error`).
 [[gnu::always_inline]] inline int ReadRecord(std::string& error) {
-  if (file.record_next == file.record_count) {
+  if (file.record_next == file.record_end) {
     int got = TakeRecordBatch(error);
     if (got != 1) return got;
   }
-  const CaptureRecord& record = file.records[file.record_next++];
+  const CaptureRecord& record = *file.record_next++;
   int64_t stamp_ns = StampOf(record);
   if (file.frames_read > 0 && stamp_ns - file.stamp_ns > kLongestGap) {
     char text[120];
@@ -146,6 +148,7 @@ void Anchor() {
   if (file.lockstep) {
     file.virtual_ns = static_cast<int64_t>(VirtualClockNanoseconds());
     file.anchor_virtual_ns = file.virtual_ns;
+    file.stamp_to_virtual_ns = file.anchor_virtual_ns - file.anchor_stamp_ns;
     file.next_boundary = file.virtual_ns + kSecond;
     file.seconds_seen = PeriodicSecondsDelivered();
     file.awaiting_step = false;
@@ -154,10 +157,13 @@ void Anchor() {
 
 // DOS tells time in hundredths of a second: the clock is set when the
 // capture's time reaches another hundredth (and at the end), not every frame.
+// Stamps are never negative.
 void FollowWallClock(int64_t stamp_ns, bool always = false) {
-  int64_t hundredth = stamp_ns / 10000000;
-  if (!always && hundredth == file.wall_hundredth) return;
-  file.wall_hundredth = hundredth;
+  if (!always && static_cast<uint64_t>(stamp_ns) - static_cast<uint64_t>(file.wall_hundredth_ns) <
+                     static_cast<uint64_t>(kHundredth)) {
+    return;
+  }
+  file.wall_hundredth_ns = stamp_ns / kHundredth * kHundredth;
   SetWallClockExact(stamp_ns / 1000);
 }
 
@@ -214,7 +220,7 @@ bool AdvanceVirtualTime(int64_t target) {
 // fall inside the second under way with no step awaited: one advance of the
 // clock, and the step looked for only if it delivered a whole second.
 [[gnu::always_inline]] inline bool AdvanceToFrame() {
-  int64_t target = file.anchor_virtual_ns + (file.stamp_ns - file.anchor_stamp_ns);
+  int64_t target = file.stamp_ns + file.stamp_to_virtual_ns;
   if (!file.awaiting_step && target < file.next_boundary &&
       PeriodicSecondsDelivered() == file.seconds_seen) {
     if (target > file.virtual_ns) {
@@ -370,10 +376,62 @@ void FileConsume() {
   file.ready = false;
 }
 
+// Lockstep, the frame after one just handed on and consumed in the same run
+// of frames: FilePeek, done here for the common case (the next record of the
+// batch, no jump, inside the second under way, the seconds delivered as last
+// seen). A frame just handed on leaves no frame loaded and no step awaited;
+// only the anchor may have gone with a mode changed meanwhile.
+[[gnu::always_inline]] inline int PeekNextInRun(SourceFrame& frame) {
+  if (!file.anchored || file.record_next == file.record_end) return FilePeek(frame, false);
+  const CaptureRecord& record = *file.record_next;
+  int64_t stamp_ns = StampOf(record);
+  int64_t target = stamp_ns + file.stamp_to_virtual_ns;
+  if (stamp_ns - file.stamp_ns > kLongestGap || target >= file.next_boundary ||
+      PeriodicSecondsDelivered() != file.seconds_seen) {
+    return FilePeek(frame, false);
+  }
+  ++file.record_next;
+  file.record = &record;
+  file.stamp_ns = stamp_ns;
+  if ((++file.frames_read & 1023) == 0) ShowProgress(stamp_ns);
+  file.loaded = true;
+  if (target > file.virtual_ns) {
+    AdvanceVirtualClock(static_cast<uint64_t>(target - file.virtual_ns));
+    file.virtual_ns = target;
+    if (PeriodicSecondsDelivered() != file.seconds_seen && !AwaitForegroundStep()) return 0;
+  }
+  FollowWallClock(stamp_ns);
+  file.ready = true;
+  frame.bytes = record.bytes;
+  frame.held = std::min(record.caplen, record.len);
+  frame.wire_length = record.len;
+  return 1;  // frame.receive_error stays false
+}
+
+int FileDispatch(SourceFrame& frame, int count, int (*hand_on)(const SourceFrame& frame)) {
+  for (int handed = 1;; ++handed) {
+    int taken = hand_on(frame);
+    if (taken < 0) return 1;
+    FileConsume();
+    if (taken == 0 || handed >= count) return 1;
+    int got = file.lockstep ? PeekNextInRun(frame) : FilePeek(frame, false);
+    if (got != 1) return got;
+  }
+}
+
 bool FilePlayedOut() { return played_out.load(std::memory_order_acquire); }
 
 }  // namespace
 
 const FrameSourceOps kFileSource = {
-    "file:", 6, FileOpen, FileClose, FileApplyMode, FilePeek, FileConsume, nullptr, FilePlayedOut,
+    .prefix = "file:",
+    .play_mode = 6,
+    .open = FileOpen,
+    .close = FileClose,
+    .apply_mode = FileApplyMode,
+    .peek = FilePeek,
+    .consume = FileConsume,
+    .read_statistics = nullptr,
+    .played_out = FilePlayedOut,
+    .dispatch = FileDispatch,
 };

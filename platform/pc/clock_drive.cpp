@@ -49,7 +49,7 @@ uint64_t events = 0;      // periodic interrupts since origin_ns
 uint64_t generation = 0;  // bumped whenever the schedule changes
 std::atomic<uint64_t> virtual_now_ns{0};
 bool stop_thread = false;
-std::atomic<uint64_t> delivered_cycles{0};
+std::atomic<uint64_t>& delivered_cycles = periodic_cycles_delivered;
 // The virtual drive's fast path: while no periodic interrupt waits to be
 // delivered, an advance that stops short of the next one due needs no lock.
 std::atomic<uint64_t> next_due_fast{UINT64_MAX};
@@ -452,11 +452,6 @@ bool PeriodicInterruptEnabled() {
 }
 
 void SetWholeSecondHook(void (*hook)()) { whole_second_hook.store(hook); }
-
-uint64_t PeriodicSecondsDelivered() {
-  CatchUpPeriodicInterrupts();
-  return delivered_cycles.load() / kBaseHz;
-}
 
 void HoldPeriodicInterruptsAfter(uint64_t steady_ns) {
   realtime_hold.store(steady_ns);

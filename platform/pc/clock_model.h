@@ -20,9 +20,6 @@ uint64_t VirtualClockNanoseconds();
 
 // True while register B enables the periodic interrupt.
 bool PeriodicInterruptEnabled();
-// Whole seconds of periodic interrupts delivered since the periodic interrupt
-// was last enabled (ticks / rate); key scripts wait on it.
-uint64_t PeriodicSecondsDelivered();
 // The real-time drive: delivers now, on this thread, every periodic interrupt
 // that has fallen due and not come yet, as where something could tell: before
 // a frame reaches its receiver, before the foreground disables interrupts.
@@ -37,6 +34,16 @@ inline void CatchUpPeriodicInterrupts() {
   if (realtime_periodic_due.load(std::memory_order_relaxed) != UINT64_MAX) {
     CatchUpDuePeriodicInterrupts();
   }
+}
+// The periodic interrupts delivered since the periodic interrupt was last
+// enabled, in 32768 Hz cycles (ticks × cycles a tick).
+inline std::atomic<uint64_t> periodic_cycles_delivered{0};
+// Whole seconds of periodic interrupts delivered since the periodic interrupt
+// was last enabled (ticks / rate); key scripts wait on it. Inline, since a
+// lockstep replay asks on every frame.
+inline uint64_t PeriodicSecondsDelivered() {
+  CatchUpPeriodicInterrupts();
+  return periodic_cycles_delivered.load() / 32768;
 }
 // A frame source that hands on frames late: the real-time drive delivers
 // nothing due after `steady_ns` (steady clock nanoseconds, the time of the

@@ -113,7 +113,8 @@ struct PcapWriter {
   }
 };
 
-// The receiver: keeps every frame in order.
+// The receiver: keeps every frame in order, with the periodic interrupts
+// delivered and the DOS clock as it came.
 struct Seen {
   std::atomic<uint32_t> frames{0};
   std::atomic<uint32_t> overruns{0};
@@ -121,9 +122,12 @@ struct Seen {
   uint16_t handle = 0;
   uint16_t pending = 0;
   std::vector<std::vector<uint8_t>> kept;
+  std::vector<uint32_t> ticks_before;
+  std::vector<int64_t> clock_at;
   uint8_t buffer[65536 + 16];
 };
 Seen* seen = nullptr;
+std::atomic<uint32_t> ticks{0};  // of TickHandler below
 
 void SetModeFromHere(uint16_t mode) {
   Regs r = ZeroRegs();
@@ -144,6 +148,8 @@ void Receiver(Regs& regs) {
     if (seen->buffer[regs.cx + i] != 0x5A) seen->overruns.fetch_add(1);
   }
   seen->kept.emplace_back(seen->buffer, seen->buffer + regs.cx);
+  seen->ticks_before.push_back(ticks.load());
+  seen->clock_at.push_back(WallClockMicroseconds());
   uint32_t n = seen->frames.fetch_add(1) + 1;
   // The receiver may call the driver: at interrupt level nothing waits.
   if (n == seen->stop_after.load()) SetModeFromHere(0);
@@ -396,7 +402,6 @@ TEST_F(FileSource, PacedByTimestampsAtTheSpeedFactor) {
 
 // Lockstep: a foreground that counts the frames of each second between its
 // polls, as a measurement loop does.
-std::atomic<uint32_t> ticks{0};
 std::atomic<uint32_t> pending_seconds{0};
 
 void TickHandler(Regs&) {
@@ -540,6 +545,112 @@ TEST_F(FileSource, LockstepClockStandsAtTheNextFrameWhilePlayStops) {
   RemoveHostDriver();
   SetVector(0x70, nullptr);
   ResetClockModel();
+}
+
+// Lockstep, frame by frame: each frame comes after exactly the periodic
+// interrupts due by its time (one due at its very time included), with the
+// DOS clock in its hundredth of a second, across the batches in which the
+// file is read and the frames are handed on (64 records), whole seconds,
+// stamps that repeat, a stop from the receiver and a jump of more than 30
+// days that ends the replay.
+TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
+  struct Case {
+    const char* name;
+    std::vector<int64_t> offsets_us;  // from the first frame
+    uint32_t stop_after;              // the receiver sets mode 0 at this frame, then play goes on
+    uint32_t played;                  // frames handed on in all
+  };
+  auto every_ms = [](int count) {
+    std::vector<int64_t> offsets;
+    for (int i = 0; i < count; ++i) offsets.push_back(i * int64_t{1000});
+    return offsets;
+  };
+  std::vector<int64_t> repeats;  // 70 frames at each stamp
+  for (int64_t at : {0, 499999, 500000, 999999, 1000000, 1000001})
+    repeats.insert(repeats.end(), 70, at);
+  std::vector<int64_t> hundredths;
+  for (int64_t at = 0; at < 1200000; at += 9999) hundredths.push_back(at);
+  std::vector<int64_t> month = every_ms(150);
+  for (int64_t& at : month) {
+    if (&at - month.data() >= 100) at += int64_t{30} * 24 * 3600 * 1000000 + 1000000;
+  }
+  const Case cases[] = {
+      {"a frame each ms for 1.5 s", every_ms(1500), 0, 1500},
+      {"repeated stamps", repeats, 0, 420},
+      {"stamps 9999 us apart", hundredths, 0, static_cast<uint32_t>(hundredths.size())},
+      {"stop inside the second batch", every_ms(1500), 100, 1500},
+      {"stop at the frame on the whole second", every_ms(1500), 1001, 1500},
+      {"stop at a batch's last frame", every_ms(300), 128, 300},
+      {"jump of more than 30 days", month, 0, 100},
+  };
+  const int64_t t0 = 100250000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PcapWriter w;
+    for (int64_t at : c.offsets_us) w.Frame(t0 + at, 0);
+    std::string path = TempPath("frames.pcap");
+    WriteBytes(path, w.bytes);
+    delete seen;
+    seen = new Seen();
+    seen->stop_after = c.stop_after;
+    ResetClockModel();
+    SetVector(0x70, &kTickImage);
+    ticks = 0;
+    pending_seconds = 0;
+    SetOptions("lockstep");
+    ::testing::internal::CaptureStderr();
+    Start(path);
+    OutByte(0x70, 0x0A);
+    OutByte(0x71, 0x2F);  // 2 Hz
+    OutByte(0x70, 0x0B);
+    OutByte(0x71, 0x42);
+    SetMode(6);
+    bool resumed = false;
+    std::vector<uint32_t> by_second;  // frames handed on by the step of each second
+    for (int pass = 0; pass < 2000000 && !SourcePlayedOut(); ++pass) {
+      KeyWaiting();
+      if (pending_seconds.load() > 0) {
+        pending_seconds.fetch_sub(1);
+        by_second.push_back(seen->frames.load());
+      }
+      if (c.stop_after != 0 && !resumed && seen->frames.load() == c.stop_after) {
+        resumed = true;
+        SetMode(6);
+      }
+    }
+    std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(SourcePlayedOut());
+    ASSERT_EQ(c.played, seen->frames.load());
+    EXPECT_EQ(c.played < c.offsets_us.size() ? 1 : 0, std::count(said.begin(), said.end(), '\n'))
+        << said;
+    // Virtual time from the first frame; play goes on after the stop with
+    // the next frame at once, from where time stood.
+    std::vector<int64_t> virtual_us;
+    int64_t resumed_by = 0;
+    for (uint32_t i = 0; i < c.played; ++i) {
+      if (c.stop_after != 0 && i == c.stop_after) {
+        resumed_by = c.offsets_us[i] - c.offsets_us[i - 1];
+      }
+      virtual_us.push_back(c.offsets_us[i] - resumed_by);
+    }
+    ASSERT_GT(by_second.size(), static_cast<size_t>(virtual_us.back() / 1000000));
+    for (size_t k = 0; k < by_second.size(); ++k) {
+      auto before = std::lower_bound(virtual_us.begin(), virtual_us.end(),
+                                     static_cast<int64_t>(k + 1) * 1000000);
+      EXPECT_EQ(static_cast<uint32_t>(before - virtual_us.begin()), by_second[k]) << "second " << k;
+    }
+    for (uint32_t i = 0; i < c.played; ++i) {
+      ASSERT_EQ(static_cast<uint32_t>(virtual_us[i] / 500000), seen->ticks_before[i])
+          << "frame " << i;
+      int64_t stamp = t0 + c.offsets_us[i];
+      int64_t clock = seen->clock_at[i];
+      ASSERT_TRUE(clock <= stamp && clock / 10000 == stamp / 10000)
+          << "frame " << i << " stamped " << stamp << ", clock " << clock;
+    }
+    RemoveHostDriver();
+    SetVector(0x70, nullptr);
+    ResetClockModel();
+  }
 }
 
 }  // namespace
