@@ -165,7 +165,10 @@ void TickHandler(Regs&) {
 }
 
 void RepeatTickHandler(uint32_t count) {
-  if (count == 0) return;
+  if (count <= 1) {
+    if (count == 1) CountTick();  // a busy wire's tick between two frames
+    return;
+  }
   int64_t countdown = time_base.countdown.load(std::memory_order_relaxed);
   int64_t reload = time_base.reload.load(std::memory_order_relaxed);
   if (reload < 1) {

@@ -38,9 +38,31 @@ constexpr uint8_t kClockVector = 0x70;
 constexpr uint64_t kBaseHz = 32768;
 constexpr uint64_t kNanosecondsPerSecond = 1000000000;
 
+// The lock behind DeviceLock: a word that is 0 when free, 1 when held and 2
+// when held with a thread perhaps waiting for it. Taking it free and giving it
+// back unwanted costs one atomic operation each, as a tick takes it once.
+class DeviceMutex {
+ public:
+  void lock() {
+    int free = 0;
+    if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire)) LockWaiting();
+  }
+  void unlock() {
+    if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+  }
+
+ private:
+  void LockWaiting() {
+    while (state_.exchange(2, std::memory_order_acquire) != 0) {
+      state_.wait(2, std::memory_order_relaxed);
+    }
+  }
+  std::atomic<int> state_{0};
+};
+
 // Everything below is guarded by device_mutex, except what is atomic.
-std::mutex device_mutex;
-std::condition_variable drive_changed;
+DeviceMutex device_mutex;
+std::condition_variable_any drive_changed;
 
 bool virtual_drive = false;
 uint32_t cycles = 0;      // 32768 Hz cycles per periodic interrupt, 0 = off
@@ -128,13 +150,13 @@ struct ClockThread {
   void Stop() {
     std::thread running;
     {
-      std::lock_guard<std::mutex> lock(device_mutex);
+      std::lock_guard<DeviceMutex> lock(device_mutex);
       stop_thread = true;
       running = std::move(thread);
       drive_changed.notify_all();
     }
     if (running.joinable()) running.join();
-    std::lock_guard<std::mutex> lock(device_mutex);
+    std::lock_guard<DeviceMutex> lock(device_mutex);
     stop_thread = false;
   }
   ~ClockThread() { Stop(); }
@@ -324,7 +346,7 @@ void CatchUpFromClockThread(uint64_t now) {
 }
 
 void ClockThreadMain() {
-  std::unique_lock<std::mutex> lock(device_mutex);
+  std::unique_lock<DeviceMutex> lock(device_mutex);
   while (!stop_thread) {
     if (virtual_drive || cycles == 0) {
       drive_changed.wait(lock);
@@ -396,18 +418,13 @@ bool VirtualClockDriveInUse() {
 
 namespace {
 
-// An advance that reaches a periodic interrupt (or finds one pending).
-// Interrupts are delivered on this thread, unless it holds them disabled
-// itself: then requests stay pending until a later advance. Each periodic
-// interrupt takes the devices once, for its schedule and its handler; a
-// steady stretch of them is delivered at once.
-[[gnu::noinline]] void AdvanceDelivering(uint64_t nanoseconds) {
-  bool deliver = !InterruptsDisabledHere();
-  if (deliver) EnterInterruptLevel();
-  uint64_t target = virtual_now_ns.load() + nanoseconds;
+// Delivers, in turn, the periodic interrupts due by `target` (and one left
+// pending earlier), unless `deliver` is false: then requests stay pending.
+// Each periodic interrupt takes the devices once, for its schedule and its
+// handler; a steady stretch of them is delivered at once.
+[[gnu::noinline]] void DeliverDueBy(uint64_t target, bool deliver) {
   for (;;) {
     DeviceLock lock;
-    if (deliver && DeliverOneSteadyTick(target)) break;      // a busy wire's tick between frames
     if (deliver && request_pending.load()) DeliverLocked();  // one left pending earlier
     uint64_t due = origin_ns + EventOffset(events + 1);
     if (!virtual_drive || cycles == 0 || due > target) break;
@@ -424,6 +441,22 @@ namespace {
       break;
     }
   }
+}
+
+// An advance that reaches a periodic interrupt (or finds one pending).
+// Interrupts are delivered on this thread, unless it holds them disabled
+// itself. A busy wire's tick between two frames mostly comes alone into
+// devices nothing touched since the tick before: that one takes the short way.
+[[gnu::noinline]] void AdvanceDelivering(uint64_t nanoseconds) {
+  bool deliver = !InterruptsDisabledHere();
+  if (deliver) EnterInterruptLevel();
+  uint64_t target = virtual_now_ns.load() + nanoseconds;
+  bool delivered = false;
+  if (deliver) {
+    DeviceLock lock;
+    delivered = DeliverOneSteadyTick(target);
+  }
+  if (!delivered) DeliverDueBy(target, deliver);
   if (deliver) LeaveInterruptLevel();
   if (target > virtual_now_ns.load()) virtual_now_ns.store(target, std::memory_order_release);
 }
@@ -456,7 +489,7 @@ void SetWholeSecondHook(void (*hook)()) { whole_second_hook.store(hook); }
 void HoldPeriodicInterruptsAfter(uint64_t steady_ns) {
   realtime_hold.store(steady_ns);
   if (clock_thread_held.load()) {
-    std::lock_guard<std::mutex> lock(device_mutex);
+    std::lock_guard<DeviceMutex> lock(device_mutex);
     drive_changed.notify_all();
   }
 }
