@@ -44,20 +44,22 @@ uint32_t TakeGrowth(const AccountingCounter& total, uint32_t& taken) {
   return growth;
 }
 
-}  // namespace
-
-void AccountFrame(const uint8_t* frame, uint16_t length) {
+[[gnu::always_inline]] inline void CountFrame(const uint8_t* frame, uint16_t length) {
   FrameClass frame_class = ClassifyFrame(frame);
   if (frame_class.snap) Bump(protocol_counters[kCounterSnap]);
   Bump(protocol_counters[ProtocolCounterElement(frame_class.protocol)]);
   Bump(size_counters[SizeClassOf(length)]);
   AttributeFrameToNode(frame, frame_class);
-  if (CaptureOn() && CaptureFilterPasses(frame, frame_class.protocol)) {
+  if (CaptureOn() && CaptureFilterPasses(frame, frame_class.protocol)) [[unlikely]] {
     CaptureFrame(frame, length);
   }
   Bump(frames_total);
   Add(bytes_total, length);
 }
+
+}  // namespace
+
+void AccountFrame(const uint8_t* frame, uint16_t length) { CountFrame(frame, length); }
 
 void AccountingReceiver(Regs& regs) {
   if (regs.ax == 0) {
@@ -66,7 +68,7 @@ void AccountingReceiver(Regs& regs) {
     regs.es_di = announced_buffer;
     return;
   }
-  if (regs.ax == 1) AccountFrame(announced_buffer, announced_length);
+  if (regs.ax == 1) CountFrame(announced_buffer, announced_length);
 }
 
 void ResetAccounting() {
