@@ -85,15 +85,9 @@ struct FrameSourceOps {
   // set_rcv_mode returns only once apply_mode has run for the new mode (a
   // live capture takes a while to open).
   bool await_mode = false;
-  // Driver thread, at interrupt level: hands on `frame` (ready, as peek gave
-  // it) and the frames ready after it, up to `count` in all, each to
-  // `hand_on` as the driver would with peek (without `may_wait`) and consume.
-  // hand_on returns 1 when it took the frame and wants the next, 0 when it
-  // took it and wants no more, -1 when it left it (it stays the current one).
-  // Returns 1, or what the peek that ended the run returned (0 or -1). Null:
-  // the driver peeks and consumes each frame itself.
-  int (*dispatch)(SourceFrame& frame, int count,
-                  int (*hand_on)(const SourceFrame& frame)) = nullptr;
+  // Driver thread, at interrupt level, between the frames of one batch: as
+  // consume() and then peek(frame, false), in one call. Null: those two.
+  int (*consume_and_peek)(SourceFrame& frame) = nullptr;
 };
 
 extern const FrameSourceOps kDemoSource;

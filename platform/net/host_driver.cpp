@@ -43,6 +43,9 @@ struct DriverState {
   const FrameSourceOps* source;
   SourceIdentity identity;
   HandleSlot handles[kHandleCount];
+  // The first handle in use, when it takes every type: every frame goes to
+  // it. Null otherwise.
+  HandleSlot* takes_every_type;
   HostDriverStatistics counters;    // the driver's own
   HostDriverStatistics statistics;  // the block get_statistics points at
   uint8_t parameters[14];           // the block get_parameters points at
@@ -111,6 +114,16 @@ HandleSlot* FindHandle(uint16_t handle) {
   return &state.handles[index];
 }
 
+// After access_type and release_type.
+void NoteHandlesChanged() {
+  state.takes_every_type = nullptr;
+  for (HandleSlot& slot : state.handles) {
+    if (!slot.in_use) continue;
+    if (slot.template_length == 0) state.takes_every_type = &slot;
+    return;
+  }
+}
+
 void NotifyChange() {
   change_count.fetch_add(1, std::memory_order_acq_rel);
   change_count.notify_all();
@@ -149,6 +162,7 @@ void AccessType(Regs& regs) {
   slot.receiver = regs.far_code;
   slot.template_length = regs.cx;
   std::memcpy(slot.type_template, wanted, sizeof wanted);
+  NoteHandlesChanged();
   regs.ax = static_cast<uint16_t>(kHandleBase + free_slot);
   Succeed(regs);
 }
@@ -201,6 +215,7 @@ void Dispatch(Regs& regs) {
     case 3:  // release_type
       if (HandleSlot* slot = FindHandle(regs.bx)) {
         *slot = HandleSlot{};
+        NoteHandlesChanged();
         return Succeed(regs);
       }
       return Fail(regs, kBadHandle);
@@ -281,23 +296,25 @@ bool ModeAccepts(int mode, const uint8_t* bytes, uint32_t held) {
   return mode == 5 && (FrameByte(bytes, held, 0) & 1) != 0;
 }
 
-// The first handle whose type template the frame's bytes from 12 on match
-// (bytes past what was kept read as 0).
+// Whether the frame's bytes from 12 on match `slot`'s type template (bytes
+// past what was kept read as 0).
+bool MatchesTemplate(const uint8_t* bytes, uint32_t held, const HandleSlot& slot) {
+  for (uint32_t k = 0; k < slot.template_length; ++k) {
+    if (FrameByte(bytes, held, 12 + k) != slot.type_template[k]) return false;
+  }
+  return true;
+}
+
+// The first handle whose type template the frame matches.
 inline HandleSlot* MatchHandle(const uint8_t* bytes, uint32_t held, uint16_t& handle) {
+  if (HandleSlot* slot = state.takes_every_type) {
+    handle = static_cast<uint16_t>(kHandleBase + (slot - state.handles));
+    return slot;
+  }
   for (int i = 0; i < kHandleCount; ++i) {
     HandleSlot& slot = state.handles[i];
     if (!slot.in_use) continue;
-    bool match = true;
-    if (held >= 12 + kTemplateMax) {
-      for (uint32_t k = 0; k < slot.template_length && match; ++k) {
-        match = bytes[12 + k] == slot.type_template[k];
-      }
-    } else {
-      for (uint32_t k = 0; k < slot.template_length && match; ++k) {
-        match = FrameByte(bytes, held, 12 + k) == slot.type_template[k];
-      }
-    }
-    if (match) {
+    if (slot.template_length == 0 || MatchesTemplate(bytes, held, slot)) {
       handle = static_cast<uint16_t>(kHandleBase + i);
       return &slot;
     }
@@ -410,40 +427,30 @@ void ApplyMode(const FrameSourceOps* source, int mode) {
   mode_in_effect.store(mode, std::memory_order_release);
 }
 
-// The batch under way (the thread that plays the source).
-int batch_play_mode = 0;  // the source's play_mode
-bool batch_strip_vlan = false;
-
-// One frame of a batch: 1 handed on, and the next may follow in the batch; 0
-// handed on, and the batch ends; -1 left, the frame stays the current one.
-// The mode is read here: after set_rcv_mode has returned, no frame of the old
-// mode follows.
-int HandOnInBatch(const SourceFrame& frame) {
-  int now_mode = receive_mode.load(std::memory_order_acquire);
-  if (now_mode < batch_play_mode) return -1;
-  CatchUpPeriodicInterrupts();  // the frame sees every tick due by its arrival
-  ReceiveFrame(frame, now_mode, batch_strip_vlan);
-  bool more = now_mode == applied_mode && !InterruptsDisabled() &&
-              !stopping.load(std::memory_order_relaxed);
-  return more ? 1 : 0;
-}
-
 // Hands on `frame` (ready) and the frames ready after it, as one interrupt
 // the caller has entered: a batch, as a driver drains its ring, while the
 // next frame is ready at once and the foreground doesn't want interrupts off.
+// The mode is read inside: after set_rcv_mode has returned, no frame of the
+// old mode follows.
 void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
-  batch_play_mode = source->play_mode;
-  batch_strip_vlan = VlanStripOn();  // set once before the driver is installed
-  if (source->dispatch != nullptr) {
-    if (source->dispatch(frame, kBatchMax, HandOnInBatch) < 0) ended = true;
-    return;
-  }
+  bool strip_vlan = VlanStripOn();  // set once before the driver is installed
   for (int in_batch = 1;; ++in_batch) {
-    int taken = HandOnInBatch(frame);
-    if (taken < 0) break;
-    source->consume();
-    if (taken == 0 || in_batch >= kBatchMax) break;
-    int got = source->peek(frame, false);
+    int now_mode = receive_mode.load(std::memory_order_acquire);
+    if (now_mode < source->play_mode) break;  // the frame stays the current one
+    CatchUpPeriodicInterrupts();              // the frame sees every tick due by its arrival
+    ReceiveFrame(frame, now_mode, strip_vlan);
+    if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
+        stopping.load(std::memory_order_relaxed)) {
+      source->consume();
+      break;
+    }
+    int got;
+    if (source->consume_and_peek != nullptr) {
+      got = source->consume_and_peek(frame);
+    } else {
+      source->consume();
+      got = source->peek(frame, false);
+    }
     if (got < 0) ended = true;
     if (got != 1) break;
   }

@@ -101,7 +101,7 @@ int64_t StampOf(const CaptureRecord& record) {
 
 // The progress line (a headless replay on a terminal), at the capture's time
 // `stamp_ns`.
-void ShowProgress(int64_t stamp_ns) {
+[[gnu::noinline, gnu::cold]] void ShowProgress(int64_t stamp_ns) {
   NoteReplayProgress(file.frames_read, stamp_ns - file.first_stamp_ns, CaptureReaderOffset(),
                      CaptureReaderSize());
 }
@@ -376,47 +376,47 @@ void FileConsume() {
   file.ready = false;
 }
 
-// Lockstep, the frame after one just handed on and consumed in the same run
-// of frames: FilePeek, done here for the common case (the next record of the
-// batch, no jump, inside the second under way, the seconds delivered as last
-// seen). A frame just handed on leaves no frame loaded and no step awaited;
-// only the anchor may have gone with a mode changed meanwhile.
+// Lockstep, the frame after one just handed on and consumed in the same
+// batch: FilePeek, done here for the common case (the next record read, no
+// jump, inside the second under way, the seconds delivered as last seen). A
+// frame just handed on leaves no frame loaded and no step awaited; only the
+// anchor may have gone with a mode changed meanwhile.
 [[gnu::always_inline]] inline int PeekNextInRun(SourceFrame& frame) {
   if (!file.anchored || file.record_next == file.record_end) return FilePeek(frame, false);
-  const CaptureRecord& record = *file.record_next;
-  int64_t stamp_ns = StampOf(record);
+  const CaptureRecord* record = file.record_next;
+  int64_t stamp_ns = StampOf(*record);
   int64_t target = stamp_ns + file.stamp_to_virtual_ns;
   if (stamp_ns - file.stamp_ns > kLongestGap || target >= file.next_boundary ||
-      PeriodicSecondsDelivered() != file.seconds_seen) {
+      VirtualSecondsDelivered() != file.seconds_seen) {
     return FilePeek(frame, false);
   }
-  ++file.record_next;
-  file.record = &record;
+  file.record_next = record + 1;
+  file.record = record;
   file.stamp_ns = stamp_ns;
   if ((++file.frames_read & 1023) == 0) ShowProgress(stamp_ns);
-  file.loaded = true;
   if (target > file.virtual_ns) {
-    AdvanceVirtualClock(static_cast<uint64_t>(target - file.virtual_ns));
+    int64_t from = file.virtual_ns;
     file.virtual_ns = target;
-    if (PeriodicSecondsDelivered() != file.seconds_seen && !AwaitForegroundStep()) return 0;
+    AdvanceVirtualClock(static_cast<uint64_t>(target - from));
+    if (VirtualSecondsDelivered() != file.seconds_seen) {
+      file.loaded = true;
+      if (!AwaitForegroundStep()) return 0;
+    }
   }
-  FollowWallClock(stamp_ns);
+  // From here read from `file` again, not kept across the calls above.
+  FollowWallClock(file.stamp_ns);
+  file.loaded = true;
   file.ready = true;
-  frame.bytes = record.bytes;
-  frame.held = std::min(record.caplen, record.len);
-  frame.wire_length = record.len;
+  record = file.record;
+  frame.bytes = record->bytes;
+  frame.held = std::min(record->caplen, record->len);
+  frame.wire_length = record->len;
   return 1;  // frame.receive_error stays false
 }
 
-int FileDispatch(SourceFrame& frame, int count, int (*hand_on)(const SourceFrame& frame)) {
-  for (int handed = 1;; ++handed) {
-    int taken = hand_on(frame);
-    if (taken < 0) return 1;
-    FileConsume();
-    if (taken == 0 || handed >= count) return 1;
-    int got = file.lockstep ? PeekNextInRun(frame) : FilePeek(frame, false);
-    if (got != 1) return got;
-  }
+int FileConsumeAndPeek(SourceFrame& frame) {
+  FileConsume();
+  return file.lockstep ? PeekNextInRun(frame) : FilePeek(frame, false);
 }
 
 bool FilePlayedOut() { return played_out.load(std::memory_order_acquire); }
@@ -433,5 +433,5 @@ const FrameSourceOps kFileSource = {
     .consume = FileConsume,
     .read_statistics = nullptr,
     .played_out = FilePlayedOut,
-    .dispatch = FileDispatch,
+    .consume_and_peek = FileConsumeAndPeek,
 };

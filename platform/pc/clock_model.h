@@ -45,6 +45,8 @@ inline uint64_t PeriodicSecondsDelivered() {
   CatchUpPeriodicInterrupts();
   return periodic_cycles_delivered.load() / 32768;
 }
+// The same on the virtual drive, where none is ever late.
+inline uint64_t VirtualSecondsDelivered() { return periodic_cycles_delivered.load() / 32768; }
 // A frame source that hands on frames late: the real-time drive delivers
 // nothing due after `steady_ns` (steady clock nanoseconds, the time of the
 // frame yet to be handed on) until the hold moves; UINT64_MAX: no hold.
