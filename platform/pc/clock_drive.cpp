@@ -260,31 +260,45 @@ bool DeliverSteadyRun(uint64_t target, bool untouched) {
   return true;
 }
 
-// The periodic interrupt due next is due by `target` and the one after it is
-// not, nothing is pending, and the devices stand as the last delivery left
-// them, which repeats: delivered as DeliverSteadyRun would, without raising
-// it on the chips (the event and the devices put back would leave them as
-// they are). False, with nothing done, otherwise.
-bool DeliverOneSteadyTick(uint64_t target) {
+// More than the periodic interrupt due next are due by `target` (a quiet
+// stretch, not a busy wire's tick between two frames): how many of them come
+// at once, up to the one that completes the next whole second.
+[[gnu::noinline]] uint64_t SteadyStretchLength(uint64_t delivered, uint64_t target) {
+  uint64_t to_second = (kBaseHz - delivered % kBaseHz + cycles - 1) / cycles;
+  return to_second > 1 ? std::min(to_second, EventsDueBy(target) - events) : 1;
+}
+
+// The periodic interrupt due next is due by `target`, nothing is pending, and
+// the devices stand as the last delivery left them, which repeats: delivered
+// as DeliverSteadyRun would, with the further ones due by `target` up to the
+// one that completes the next whole second, without raising them on the chips
+// (each event with the devices put back leaves them as they are). False, with
+// nothing done, otherwise.
+bool DeliverSteadyTicks(uint64_t target) {
   const SteadyDelivery& last = last_delivery;
   // A change of the rate or the drive moves the generation.
   if (!last.repeats || last.generation != generation) return false;
   if (request_pending.load(std::memory_order_relaxed)) return false;
   uint64_t due = origin_ns + EventOffset(events + 1);
   if (due > target) return false;
-  uint64_t after = origin_ns + EventOffset(events + 2);
-  if (after <= target) return false;
   if (port_trace_on.load(std::memory_order_relaxed)) return false;
   if (GetVector(kClockVector) != last.handler) return false;
   if (!(DeviceChangesNow() == last.left_at)) return false;
 
-  virtual_now_ns.store(due, std::memory_order_release);
-  ++events;
-  next_due_fast.store(after, std::memory_order_release);
   uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
-  delivered_cycles.store(before + cycles);
-  if (last.runs) last.handler->repeat(1);
-  if ((before + cycles) / kBaseHz != before / kBaseHz) {
+  uint64_t count = 1;
+  uint64_t after = origin_ns + EventOffset(events + 2);
+  if (after <= target) {
+    count = SteadyStretchLength(before, target);
+    after = origin_ns + EventOffset(events + count + 1);
+  }
+  events += count;
+  virtual_now_ns.store(count == 1 ? due : origin_ns + EventOffset(events),
+                       std::memory_order_release);
+  next_due_fast.store(after, std::memory_order_release);
+  delivered_cycles.store(before + count * cycles);
+  if (last.runs) last.handler->repeat(static_cast<uint32_t>(count));
+  if ((before + count * cycles) / kBaseHz != before / kBaseHz) {
     if (void (*hook)() = whole_second_hook.load()) hook();
   }
   return true;
@@ -445,16 +459,18 @@ namespace {
 
 // An advance that reaches a periodic interrupt (or finds one pending).
 // Interrupts are delivered on this thread, unless it holds them disabled
-// itself. A busy wire's tick between two frames mostly comes alone into
-// devices nothing touched since the tick before: that one takes the short way.
+// itself. Ticks mostly come into devices nothing touched since the tick
+// before (a busy wire's between two frames, a quiet wire's stretches): they
+// take the short way, a whole second's at a time.
 [[gnu::noinline]] void AdvanceDelivering(uint64_t nanoseconds) {
   bool deliver = !InterruptsDisabledHere();
   if (deliver) EnterInterruptLevel();
   uint64_t target = virtual_now_ns.load() + nanoseconds;
   bool delivered = false;
-  if (deliver) {
+  while (deliver && !delivered) {
     DeviceLock lock;
-    delivered = DeliverOneSteadyTick(target);
+    if (!DeliverSteadyTicks(target)) break;
+    delivered = next_due_fast.load(std::memory_order_relaxed) > target;
   }
   if (!delivered) DeliverDueBy(target, deliver);
   if (deliver) LeaveInterruptLevel();

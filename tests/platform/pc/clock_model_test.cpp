@@ -319,10 +319,10 @@ TEST_F(ClockModel, SteadyStretchesLookLikeSingleDeliveries) {
 
 // A busy wire advances the clock by less than a period at a time, so most
 // periodic interrupts come one by one between two advances, into devices
-// nothing touched since the one before. Whatever the foreground does to the
-// devices between advances, the repeating handler's deliveries look as the
-// plain handler's: runs, seconds, time, the whole seconds, the registers.
-
+// nothing touched since the one before; a quieter one brings a few or many at
+// a time. Whatever the foreground does to the devices between advances, the
+// repeating handler's deliveries look as the plain handler's: runs, seconds,
+// time, the whole seconds, the registers.
 TEST_F(ClockModel, TicksBetweenBusyAdvancesLookLikeSingleDeliveries) {
   enum Action {
     kNothing,
@@ -346,6 +346,9 @@ TEST_F(ClockModel, TicksBetweenBusyAdvancesLookLikeSingleDeliveries) {
       {"steady, a period per advance", 6, kSecond / 1024, kNothing},
       {"steady, fast rate", 3, 60000, kNothing},
       {"steady, slow rate", 15, 150000000, kNothing},
+      {"a few per advance", 6, 2500000, kNothing},
+      {"seconds per advance", 15, 2300000001, kNothing},
+      {"a few per advance, data port read", 6, 2500000, kDataPort},
       {"CMOS RAM written", 6, 150000, kRamWrite},
       {"CMOS RAM read", 6, 150000, kRamRead},
       {"register C read", 6, 150000, kReadC},
