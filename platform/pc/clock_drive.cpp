@@ -260,48 +260,60 @@ bool DeliverSteadyRun(uint64_t target, bool untouched) {
   return true;
 }
 
-// More than the periodic interrupt due next are due by `target` (a quiet
-// stretch, not a busy wire's tick between two frames): how many of them come
-// at once, up to the one that completes the next whole second.
-[[gnu::noinline]] uint64_t SteadyStretchLength(uint64_t delivered, uint64_t target) {
-  uint64_t to_second = (kBaseHz - delivered % kBaseHz + cycles - 1) / cycles;
-  return to_second > 1 ? std::min(to_second, EventsDueBy(target) - events) : 1;
-}
+// What DeliverSteadyTicks did: nothing, or the ticks due by its target
+// (kSteadyDone) or some of them (kSteadyMoreDue, the next whole second was
+// completed first).
+enum SteadyOutcome { kSteadyNone, kSteadyDone, kSteadyMoreDue };
 
-// The periodic interrupt due next is due by `target`, nothing is pending, and
-// the devices stand as the last delivery left them, which repeats: delivered
-// as DeliverSteadyRun would, with the further ones due by `target` up to the
-// one that completes the next whole second, without raising them on the chips
-// (each event with the devices put back leaves them as they are). False, with
-// nothing done, otherwise.
-bool DeliverSteadyTicks(uint64_t target) {
-  const SteadyDelivery& last = last_delivery;
-  // A change of the rate or the drive moves the generation.
-  if (!last.repeats || last.generation != generation) return false;
-  if (request_pending.load(std::memory_order_relaxed)) return false;
-  uint64_t due = origin_ns + EventOffset(events + 1);
-  if (due > target) return false;
-  if (port_trace_on.load(std::memory_order_relaxed)) return false;
-  if (GetVector(kClockVector) != last.handler) return false;
-  if (!(DeviceChangesNow() == last.left_at)) return false;
-
+// Delivers the steady ticks from the one due next when more than it are due
+// by `target` (a quiet stretch, not a busy wire's tick between two frames):
+// all of them, up to the one that completes the next whole second.
+[[gnu::noinline]] SteadyOutcome DeliverSteadyStretch(const SteadyDelivery& last, uint64_t target) {
   uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
-  uint64_t count = 1;
-  uint64_t after = origin_ns + EventOffset(events + 2);
-  if (after <= target) {
-    count = SteadyStretchLength(before, target);
-    after = origin_ns + EventOffset(events + count + 1);
-  }
+  uint64_t to_second = (kBaseHz - before % kBaseHz + cycles - 1) / cycles;
+  uint64_t count = to_second > 1 ? std::min(to_second, EventsDueBy(target) - events) : 1;
   events += count;
-  virtual_now_ns.store(count == 1 ? due : origin_ns + EventOffset(events),
-                       std::memory_order_release);
+  virtual_now_ns.store(origin_ns + EventOffset(events), std::memory_order_release);
+  uint64_t after = origin_ns + EventOffset(events + 1);
   next_due_fast.store(after, std::memory_order_release);
   delivered_cycles.store(before + count * cycles);
   if (last.runs) last.handler->repeat(static_cast<uint32_t>(count));
   if ((before + count * cycles) / kBaseHz != before / kBaseHz) {
     if (void (*hook)() = whole_second_hook.load()) hook();
   }
-  return true;
+  return after > target ? kSteadyDone : kSteadyMoreDue;
+}
+
+// The periodic interrupt due next is due by `target`, nothing is pending, and
+// the devices stand as the last delivery left them, which repeats: delivered
+// as DeliverSteadyRun would, with the further ones due by `target` up to the
+// one that completes the next whole second, without raising them on the chips
+// (each event with the devices put back leaves them as they are). Nothing
+// done otherwise.
+SteadyOutcome DeliverSteadyTicks(uint64_t target) {
+  const SteadyDelivery& last = last_delivery;
+  // A change of the rate or the drive moves the generation.
+  if (!last.repeats || last.generation != generation) return kSteadyNone;
+  if (request_pending.load(std::memory_order_relaxed)) return kSteadyNone;
+  uint64_t due = origin_ns + EventOffset(events + 1);
+  if (due > target) return kSteadyNone;
+  if (port_trace_on.load(std::memory_order_relaxed)) return kSteadyNone;
+  if (GetVector(kClockVector) != last.handler) return kSteadyNone;
+  if (!(DeviceChangesNow() == last.left_at)) return kSteadyNone;
+  uint64_t after = origin_ns + EventOffset(events + 2);
+  if (after <= target) return DeliverSteadyStretch(last, target);
+
+  // One alone: a busy wire's tick between two frames.
+  virtual_now_ns.store(due, std::memory_order_release);
+  ++events;
+  next_due_fast.store(after, std::memory_order_release);
+  uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
+  delivered_cycles.store(before + cycles);
+  if (last.runs) last.handler->repeat(1);
+  if ((before + cycles) / kBaseHz != before / kBaseHz) {
+    if (void (*hook)() = whole_second_hook.load()) hook();
+  }
+  return kSteadyDone;
 }
 
 // The time of the periodic interrupt that completes the next whole second of
@@ -466,13 +478,12 @@ namespace {
   bool deliver = !InterruptsDisabledHere();
   if (deliver) EnterInterruptLevel();
   uint64_t target = virtual_now_ns.load() + nanoseconds;
-  bool delivered = false;
-  while (deliver && !delivered) {
+  SteadyOutcome steady = kSteadyMoreDue;
+  while (deliver && steady == kSteadyMoreDue) {
     DeviceLock lock;
-    if (!DeliverSteadyTicks(target)) break;
-    delivered = next_due_fast.load(std::memory_order_relaxed) > target;
+    steady = DeliverSteadyTicks(target);
   }
-  if (!delivered) DeliverDueBy(target, deliver);
+  if (steady != kSteadyDone) DeliverDueBy(target, deliver);
   if (deliver) LeaveInterruptLevel();
   if (target > virtual_now_ns.load()) virtual_now_ns.store(target, std::memory_order_release);
 }
