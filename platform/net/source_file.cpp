@@ -394,18 +394,15 @@ void FileConsume() {
   file.record = record;
   file.stamp_ns = stamp_ns;
   if ((++file.frames_read & 1023) == 0) ShowProgress(stamp_ns);
+  file.loaded = true;  // as the periodic interrupts delivered on the way find it
   if (target > file.virtual_ns) {
     int64_t from = file.virtual_ns;
     file.virtual_ns = target;
     AdvanceVirtualClock(static_cast<uint64_t>(target - from));
-    if (VirtualSecondsDelivered() != file.seconds_seen) {
-      file.loaded = true;
-      if (!AwaitForegroundStep()) return 0;
-    }
+    if (VirtualSecondsDelivered() != file.seconds_seen && !AwaitForegroundStep()) return 0;
   }
   // From here read from `file` again, not kept across the calls above.
   FollowWallClock(file.stamp_ns);
-  file.loaded = true;
   file.ready = true;
   record = file.record;
   frame.bytes = record->bytes;

@@ -404,12 +404,20 @@ TEST_F(FileSource, PacedByTimestampsAtTheSpeedFactor) {
 // polls, as a measurement loop does.
 std::atomic<uint32_t> pending_seconds{0};
 
+std::atomic<uint32_t> stop_at_tick{0};  // the handler sets mode 0 at this tick
+std::atomic<bool> stopped_by_tick{false};
+
 void TickHandler(Regs&) {
   OutByte(0x70, 0x0C);
   InByte(0x71);
-  if (ticks.fetch_add(1) % 2 == 1) pending_seconds.fetch_add(1);
+  uint32_t n = ticks.fetch_add(1) + 1;
+  if (n % 2 == 0) pending_seconds.fetch_add(1);
   OutByte(0xA0, 0x20);
   OutByte(0x20, 0x20);
+  if (n == stop_at_tick.load()) {
+    stopped_by_tick = true;
+    SetModeFromHere(0);
+  }
 }
 const uint8_t kIret[] = {0xCF};
 const HandlerImage kTickImage = {kIret, 1, TickHandler, nullptr};
@@ -558,6 +566,8 @@ TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
     const char* name;
     std::vector<int64_t> offsets_us;  // from the first frame
     uint32_t stop_after;              // the receiver sets mode 0 at this frame, then play goes on
+    uint32_t stop_at_tick;            // the tick handler sets mode 0 at this tick, then the same
+    uint32_t resumed_at;              // after a stop: the first frame timed afresh
     uint32_t played;                  // frames handed on in all
   };
   auto every_ms = [](int count) {
@@ -575,13 +585,19 @@ TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
     if (&at - month.data() >= 100) at += int64_t{30} * 24 * 3600 * 1000000 + 1000000;
   }
   const Case cases[] = {
-      {"a frame each ms for 1.5 s", every_ms(1500), 0, 1500},
-      {"repeated stamps", repeats, 0, 420},
-      {"stamps 9999 us apart", hundredths, 0, static_cast<uint32_t>(hundredths.size())},
-      {"stop inside the second batch", every_ms(1500), 100, 1500},
-      {"stop at the frame on the whole second", every_ms(1500), 1001, 1500},
-      {"stop at a batch's last frame", every_ms(300), 128, 300},
-      {"jump of more than 30 days", month, 0, 100},
+      {"a frame each ms for 1.5 s", every_ms(1500), 0, 0, 0, 1500},
+      {"repeated stamps", repeats, 0, 0, 0, 420},
+      {"stamps 9999 us apart", hundredths, 0, 0, 0, static_cast<uint32_t>(hundredths.size())},
+      {"stop inside the second batch", every_ms(1500), 100, 0, 100, 1500},
+      {"stop at the frame on the whole second", every_ms(1500), 1001, 0, 1001, 1500},
+      {"stop at a batch's last frame", every_ms(300), 128, 0, 128, 300},
+      // The frame at the tick is ready when the tick stops play: it goes
+      // first, at once, and the one after it is timed afresh.
+      {"stop from the tick at a frame", every_ms(1500), 0, 1, 501, 1500},
+      // The tick that completes a second stops play before its frame is
+      // ready: that frame is timed afresh, where time stood.
+      {"stop from the tick of a whole second", every_ms(1500), 0, 2, 1000, 1500},
+      {"jump of more than 30 days", month, 0, 0, 0, 100},
   };
   const int64_t t0 = 100250000;
   for (const Case& c : cases) {
@@ -593,6 +609,8 @@ TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
     delete seen;
     seen = new Seen();
     seen->stop_after = c.stop_after;
+    stop_at_tick = c.stop_at_tick;
+    stopped_by_tick = false;
     ResetClockModel();
     SetVector(0x70, &kTickImage);
     ticks = 0;
@@ -613,7 +631,8 @@ TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
         pending_seconds.fetch_sub(1);
         by_second.push_back(seen->frames.load());
       }
-      if (c.stop_after != 0 && !resumed && seen->frames.load() == c.stop_after) {
+      if (!resumed &&
+          ((c.stop_after != 0 && seen->frames.load() == c.stop_after) || stopped_by_tick.load())) {
         resumed = true;
         SetMode(6);
       }
@@ -623,17 +642,23 @@ TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
     ASSERT_EQ(c.played, seen->frames.load());
     EXPECT_EQ(c.played < c.offsets_us.size() ? 1 : 0, std::count(said.begin(), said.end(), '\n'))
         << said;
-    // Virtual time from the first frame; play goes on after the stop with
-    // the next frame at once, from where time stood.
+    // Virtual time from the first frame; after the stop, from where time
+    // stood (the frame before, or the tick).
     std::vector<int64_t> virtual_us;
     int64_t resumed_by = 0;
     for (uint32_t i = 0; i < c.played; ++i) {
-      if (c.stop_after != 0 && i == c.stop_after) {
-        resumed_by = c.offsets_us[i] - c.offsets_us[i - 1];
+      if (c.resumed_at != 0 && i == c.resumed_at) {
+        int64_t stood =
+            c.stop_at_tick != 0 ? c.stop_at_tick * int64_t{500000} : c.offsets_us[i - 1];
+        resumed_by = c.offsets_us[i] - stood;
       }
       virtual_us.push_back(c.offsets_us[i] - resumed_by);
     }
-    ASSERT_GT(by_second.size(), static_cast<size_t>(virtual_us.back() / 1000000));
+    // Without a stop, every second that holds a frame is stepped (a stop
+    // counts the seconds afresh from where play goes on).
+    if (c.resumed_at == 0) {
+      ASSERT_GT(by_second.size(), static_cast<size_t>(virtual_us.back() / 1000000));
+    }
     for (size_t k = 0; k < by_second.size(); ++k) {
       auto before = std::lower_bound(virtual_us.begin(), virtual_us.end(),
                                      static_cast<int64_t>(k + 1) * 1000000);
@@ -651,6 +676,7 @@ TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
     SetVector(0x70, nullptr);
     ResetClockModel();
   }
+  stop_at_tick = 0;
 }
 
 }  // namespace
