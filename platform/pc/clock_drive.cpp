@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -212,10 +213,22 @@ void DeliverAndRecord() {
 // `target`: the greatest k with EventOffset(k) <= target - origin_ns.
 uint64_t EventsDueBy(uint64_t target) {
   if (target < origin_ns) return 0;
-  // EventOffset(k) is floor(k * cycles * 1e9 / 32768).
-  unsigned __int128 limit = (static_cast<unsigned __int128>(target - origin_ns) + 1) * kBaseHz - 1;
+  // EventOffset(k) is floor(k * cycles * 1e9 / 32768): k is at most
+  // ((span + 1) * 32768 - 1) / (cycles * 1e9). With cycles = 2^c, that is
+  // ((span + 1) * 2^(15 - c) - 1) / 1e9, which needs no 128 bits while the
+  // shifted span fits in 64 (spans of weeks at the fastest rate).
+  uint64_t span = target - origin_ns;
+  int shift = std::countr_zero(kBaseHz) - std::countr_zero(cycles);
+  if (span < (UINT64_MAX >> shift)) return (((span + 1) << shift) - 1) / kNanosecondsPerSecond;
+  unsigned __int128 limit = (static_cast<unsigned __int128>(span) + 1) * kBaseHz - 1;
   return static_cast<uint64_t>(limit /
                                (static_cast<unsigned __int128>(cycles) * kNanosecondsPerSecond));
+}
+
+// The periodic interrupts from the next one to the one that completes the
+// next whole second, after `delivered` cycles (cycles != 0, a power of two).
+uint64_t TicksToWholeSecond(uint64_t delivered) {
+  return (kBaseHz - delivered % kBaseHz + cycles - 1) >> std::countr_zero(cycles);
 }
 
 // The interrupt now requested finds the devices as the last delivery found
@@ -235,7 +248,7 @@ bool DeliverSteadyRun(uint64_t target, bool untouched) {
   if (!(SaveDevices() == last.found)) return false;
 
   uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
-  uint64_t to_second = (kBaseHz - before % kBaseHz + cycles - 1) / cycles;
+  uint64_t to_second = TicksToWholeSecond(before);
   uint64_t count = 1;
   if (to_second > 1 && origin_ns + EventOffset(events + 1) <= target) {
     // More than this one due (a quiet stretch, not a busy wire's tick
@@ -270,7 +283,7 @@ enum SteadyOutcome { kSteadyNone, kSteadyDone, kSteadyMoreDue };
 // all of them, up to the one that completes the next whole second.
 [[gnu::noinline]] SteadyOutcome DeliverSteadyStretch(const SteadyDelivery& last, uint64_t target) {
   uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
-  uint64_t to_second = (kBaseHz - before % kBaseHz + cycles - 1) / cycles;
+  uint64_t to_second = TicksToWholeSecond(before);
   uint64_t count = to_second > 1 ? std::min(to_second, EventsDueBy(target) - events) : 1;
   events += count;
   virtual_now_ns.store(origin_ns + EventOffset(events), std::memory_order_release);
@@ -320,7 +333,7 @@ SteadyOutcome DeliverSteadyTicks(uint64_t target) {
 // those delivered (the real-time drive, cycles != 0).
 uint64_t NextWholeSecondDue() {
   uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
-  uint64_t to_second = (kBaseHz - before % kBaseHz + cycles - 1) / cycles;
+  uint64_t to_second = TicksToWholeSecond(before);
   return origin_ns + EventOffset(events + to_second);
 }
 

@@ -9,8 +9,8 @@ void CmosWriteData(uint8_t value);
 // One period of the periodic interrupt has passed: sets the periodic flag of
 // register C and, when register B enables it, raises IRQ 8.
 void CmosPeriodicEvent();
-// Cycles of the 32768 Hz base per periodic interrupt while register B enables
-// it and register A selects a rate; 0 otherwise.
+// Cycles of the 32768 Hz base per periodic interrupt (a power of two) while
+// register B enables it and register A selects a rate; 0 otherwise.
 uint32_t CmosPeriodicCycles();
 // Register B's periodic interrupt enable.
 bool CmosPeriodicEnabled();
