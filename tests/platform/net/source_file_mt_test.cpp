@@ -218,7 +218,8 @@ TEST_F(FileSource, EveryCaptureFrameByFrame) {
   for (const char* name : files) {
     SCOPED_TRACE(name);
     std::vector<Record> records = ReadPcap(ReadBytes(CapturePath(name)));
-    ASSERT_FALSE(records.empty());
+    ASSERT_FALSE(records.empty()) << "no frames read from " << CapturePath(name)
+                                  << " (ctest sets TORMA_CAPTURES)";
     delete seen;
     seen = new Seen();
     Start(CapturePath(name));
@@ -248,6 +249,8 @@ TEST_F(FileSource, EveryCaptureFrameByFrame) {
 
 TEST_F(FileSource, BadFilesAreRefusedWithOneLine) {
   std::vector<uint8_t> ipx = ReadBytes(CapturePath("ipx.pcap"));
+  ASSERT_GT(ipx.size(), 100u) << "nothing read from " << CapturePath("ipx.pcap")
+                              << " (ctest sets TORMA_CAPTURES)";
   PcapWriter raw_ip(101);
   raw_ip.Frame(1000000, 1);
   std::vector<uint8_t> bad_record(ipx.begin(), ipx.begin() + 24);
@@ -288,6 +291,8 @@ TEST_F(FileSource, BadFilesAreRefusedWithOneLine) {
 
 TEST_F(FileSource, TruncatedLastRecordPlaysUpToTheDamage) {
   std::vector<uint8_t> ipx = ReadBytes(CapturePath("ipx.pcap"));
+  ASSERT_GT(ipx.size(), 100u) << "nothing read from " << CapturePath("ipx.pcap")
+                              << " (ctest sets TORMA_CAPTURES)";
   std::vector<Record> records = ReadPcap(ipx);
   ipx.resize(ipx.size() - 5);
   std::string path = TempPath("truncated.pcap");
@@ -361,6 +366,8 @@ TEST_F(FileSource, StampsFrom2038OnAreNotWrapped) {
 
 TEST_F(FileSource, PlaysOnlyInModeSixAndResumes) {
   std::vector<Record> records = ReadPcap(ReadBytes(CapturePath("wikipedia.pcap")));
+  ASSERT_GT(records.size(), 50u) << "too few frames read from " << CapturePath("wikipedia.pcap")
+                                 << " (ctest sets TORMA_CAPTURES)";
   seen->stop_after = 50;
   Start(CapturePath("wikipedia.pcap"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
