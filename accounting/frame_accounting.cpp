@@ -19,14 +19,19 @@ namespace {
 
 uint8_t receive_buffer[kReceiveBufferSize];
 uint8_t long_frame_buffer[kLongFrameBufferSize];
-// What the first call handed out, for the second call.
-uint16_t announced_length = 0;
-uint8_t* announced_buffer = receive_buffer;
 
-AccountingCounter protocol_counters[kProtocolCounterCount];
-AccountingCounter size_counters[kSizeCounterCount];
-AccountingCounter frames_total{0};
-AccountingCounter bytes_total{0};
+// What the receiver touches for every frame, together: the first cache line
+// holds the counters every frame steps, the second the rest.
+struct alignas(64) ReceiverState {
+  AccountingCounter protocol_counters[kProtocolCounterCount];
+  AccountingCounter size_counters[kSizeCounterCount];
+  AccountingCounter frames_total{0};
+  AccountingCounter bytes_total{0};
+  // What the first call handed out, for the second call.
+  uint16_t announced_length = 0;
+  uint8_t* announced_buffer = receive_buffer;
+};
+ReceiverState receiver;
 // The totals as the previous take read them (foreground only).
 uint32_t frames_taken = 0;
 uint32_t bytes_taken = 0;
@@ -44,64 +49,80 @@ uint32_t TakeGrowth(const AccountingCounter& total, uint32_t& taken) {
   return growth;
 }
 
+// A frame while capture is on: its station, then the capture if the frame
+// passes the filter. Out of line, so that the common path keeps its few
+// registers; flattened like the receiver, so that a capture makes no further
+// calls.
+[[gnu::noinline, gnu::flatten]] void AttributeAndCapture(const uint8_t* frame, uint16_t length,
+                                                         FrameClass frame_class) {
+  AttributeFrameToNode(frame, frame_class);
+  if (CaptureFilterPasses(frame, frame_class.protocol)) CaptureFrame(frame, length);
+}
+
 [[gnu::always_inline]] inline void CountFrame(const uint8_t* frame, uint16_t length) {
   FrameClass frame_class = ClassifyFrame(frame);
-  if (frame_class.snap) Bump(protocol_counters[kCounterSnap]);
-  Bump(protocol_counters[ProtocolCounterElement(frame_class.protocol)]);
-  Bump(size_counters[SizeClassOf(length)]);
-  AttributeFrameToNode(frame, frame_class);
-  if (CaptureOn() && CaptureFilterPasses(frame, frame_class.protocol)) [[unlikely]] {
-    CaptureFrame(frame, length);
+  if (frame_class.snap) Bump(receiver.protocol_counters[kCounterSnap]);
+  Bump(receiver.protocol_counters[ProtocolCounterElement(frame_class.protocol)]);
+  Bump(receiver.size_counters[SizeClassOf(length)]);
+  Bump(receiver.frames_total);
+  Add(receiver.bytes_total, length);
+  // The station last, with nothing after it: its rare paths end the frame.
+  if (CaptureOn()) [[unlikely]] {
+    AttributeAndCapture(frame, length, frame_class);
+    return;
   }
-  Bump(frames_total);
-  Add(bytes_total, length);
+  AttributeFrameToNode(frame, frame_class);
 }
 
 }  // namespace
 
 void AccountFrame(const uint8_t* frame, uint16_t length) { CountFrame(frame, length); }
 
-void AccountingReceiver(Regs& regs) {
+// Flattened: with link-time optimisation the station lookup of the other file
+// is inlined too, and the common path of a frame makes no call.
+[[gnu::flatten]] void AccountingReceiver(Regs& regs) {
   if (regs.ax == 0) {
-    announced_length = regs.cx;
-    announced_buffer = regs.cx <= kReceiveBufferSize ? receive_buffer : long_frame_buffer;
-    regs.es_di = announced_buffer;
+    receiver.announced_length = regs.cx;
+    receiver.announced_buffer = regs.cx <= kReceiveBufferSize ? receive_buffer : long_frame_buffer;
+    regs.es_di = receiver.announced_buffer;
     return;
   }
-  if (regs.ax == 1) CountFrame(announced_buffer, announced_length);
+  if (regs.ax == 1) CountFrame(receiver.announced_buffer, receiver.announced_length);
 }
 
 void ResetAccounting() {
-  frames_total.store(0, std::memory_order_relaxed);
-  bytes_total.store(0, std::memory_order_relaxed);
+  receiver.frames_total.store(0, std::memory_order_relaxed);
+  receiver.bytes_total.store(0, std::memory_order_relaxed);
   frames_taken = 0;
   bytes_taken = 0;
-  for (AccountingCounter& counter : protocol_counters) counter.store(0, std::memory_order_relaxed);
-  for (AccountingCounter& counter : size_counters) counter.store(0, std::memory_order_relaxed);
+  for (AccountingCounter& counter : receiver.protocol_counters)
+    counter.store(0, std::memory_order_relaxed);
+  for (AccountingCounter& counter : receiver.size_counters)
+    counter.store(0, std::memory_order_relaxed);
   ClearNodeTable();
   ResetCapture();
 }
 
-uint32_t TakeSecondFrames() { return TakeGrowth(frames_total, frames_taken); }
+uint32_t TakeSecondFrames() { return TakeGrowth(receiver.frames_total, frames_taken); }
 
-uint32_t TakeSecondBytes() { return TakeGrowth(bytes_total, bytes_taken); }
+uint32_t TakeSecondBytes() { return TakeGrowth(receiver.bytes_total, bytes_taken); }
 
-const AccountingCounter* CountedFrames() { return &frames_total; }
+const AccountingCounter* CountedFrames() { return &receiver.frames_total; }
 
-const AccountingCounter* CountedBytes() { return &bytes_total; }
+const AccountingCounter* CountedBytes() { return &receiver.bytes_total; }
 
-const AccountingCounter* ProtocolCounters() { return protocol_counters; }
+const AccountingCounter* ProtocolCounters() { return receiver.protocol_counters; }
 
-const AccountingCounter* SizeCounters() { return size_counters; }
+const AccountingCounter* SizeCounters() { return receiver.size_counters; }
 
 void CopyProtocolCounters(uint32_t out[kProtocolCounterCount]) {
   for (int i = 0; i < kProtocolCounterCount; ++i) {
-    out[i] = protocol_counters[i].load(std::memory_order_relaxed);
+    out[i] = receiver.protocol_counters[i].load(std::memory_order_relaxed);
   }
 }
 
 void CopySizeCounters(uint32_t out[kSizeCounterCount]) {
   for (int i = 0; i < kSizeCounterCount; ++i) {
-    out[i] = size_counters[i].load(std::memory_order_relaxed);
+    out[i] = receiver.size_counters[i].load(std::memory_order_relaxed);
   }
 }

@@ -28,7 +28,7 @@ void SetNodeCount(uint16_t n);
 // The receiver's part: attributes one frame to its source station, creating
 // the entry while the table has room, and learns the station's IPv4 address
 // from IP frames. Runs at interrupt level, one frame at a time.
-void AttributeFrameToNode(const uint8_t* frame, const FrameClass& frame_class);
+void AttributeFrameToNode(const uint8_t* frame, FrameClass frame_class);
 
 // Empties the table (count 0) and its index.
 void ClearNodeTable();

@@ -52,6 +52,8 @@ inline ProtocolClass ClassifyEtherType(uint16_t type) {
 // Reads bytes 12..21 of the frame.
 inline FrameClass ClassifyFrame(const uint8_t* frame) {
   uint16_t type = static_cast<uint16_t>(frame[12] << 8 | frame[13]);
+  if (type == 0x0800) [[likely]]
+    return FrameClass{kProtocolIp, false};  // the bulk of most LANs
   if (type >= 0x0600) return FrameClass{ClassifyEtherType(type), false};
   if (frame[14] == 0xAA && frame[15] == 0xAA && frame[16] == 0x03) {
     return FrameClass{ClassifyEtherType(static_cast<uint16_t>(frame[20] << 8 | frame[21])), true};
@@ -79,4 +81,4 @@ inline int ProtocolCounterElement(ProtocolClass protocol) {
 }
 
 // Offset of the IPv4 source address in an IP frame of this class.
-inline int IpSourceOffset(const FrameClass& frame_class) { return frame_class.snap ? 34 : 26; }
+inline int IpSourceOffset(const FrameClass& frame_class) { return 26 + 8 * frame_class.snap; }

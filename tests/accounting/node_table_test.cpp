@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
+
 #include "accounting/frame_accounting.h"
 #include "accounting/mac_slots.h"
 #include "test_frames.h"
@@ -205,6 +208,119 @@ TEST(NodeTable, EntriesAddedByCallersAreFound) {
   EXPECT_EQ(table[1].name[0], '\0');
   SetNodeCount(600);
   EXPECT_EQ(GetNodeCount(), 512);
+}
+
+// The table kept the plain way: a linear search for the first entry with the
+// address, a new entry while there is room, the address learned from IP.
+struct ModelEntry {
+  std::array<uint8_t, 6> address;
+  uint32_t frames_sent;
+  std::array<uint8_t, 4> ip;
+  uint16_t ip_count;
+};
+
+void ModelFrame(std::vector<ModelEntry>& model, const std::vector<uint8_t>& frame, bool ip,
+                int ip_offset) {
+  std::array<uint8_t, 6> source;
+  std::memcpy(source.data(), frame.data() + 6, 6);
+  ModelEntry* entry = nullptr;
+  for (ModelEntry& e : model) {
+    if (e.address == source) {
+      entry = &e;
+      break;
+    }
+  }
+  if (entry == nullptr) {
+    if (model.size() >= kNodeTableSize) return;
+    model.push_back(ModelEntry{source, 0, {}, 0});
+    entry = &model.back();
+  }
+  ++entry->frames_sent;
+  if (!ip) return;
+  std::array<uint8_t, 4> from;
+  std::memcpy(from.data(), frame.data() + ip_offset, 4);
+  if (entry->ip_count == 0) {
+    entry->ip = from;
+    entry->ip_count = 1;
+  } else if (entry->ip != from && entry->ip_count != 0xFFFF) {
+    ++entry->ip_count;
+  }
+}
+
+TEST(NodeTable, FollowsThePlainTableOverManyStations) {
+  struct Case {
+    const char* what;
+    uint32_t stations;  // drawn at random from these
+    int listed;         // entries appended by the name file before the frames
+    bool tricky;        // the all-zero address and neighbours differing in one byte
+  } cases[] = {
+      {"a few stations", 5, 0, true},
+      {"300 stations", 300, 0, true},
+      {"table full, 700 senders", 700, 0, true},
+      {"name file entries, then frames", 400, 100, true},
+      {"name file fills the table", 600, 512, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 random(77);
+    std::vector<std::array<uint8_t, 6>> stations;
+    if (c.tricky) {
+      stations.push_back({0, 0, 0, 0, 0, 0});
+      for (int byte = 0; byte < 6; ++byte) {
+        std::array<uint8_t, 6> one{0x00, 0x00, 0x0E, 0x10, 0x20, 0x30};
+        stations.push_back(one);
+        one[byte] ^= 0x80;
+        stations.push_back(one);
+      }
+    }
+    while (stations.size() < c.stations) {
+      std::array<uint8_t, 6> address;
+      for (uint8_t& b : address) b = static_cast<uint8_t>(random());
+      stations.push_back(address);
+    }
+    ResetAccounting();
+    std::vector<ModelEntry> model;
+    NodeEntry* table = GetNodeTable();
+    for (int i = 0; i < c.listed; ++i) {
+      const std::array<uint8_t, 6>& address = stations[(i * 7) % stations.size()];
+      table[i] = NodeEntry{MacSlot(address.data()), MacSlot(address.data() + 3), {}, 0, 0, "N"};
+      model.push_back(ModelEntry{address, 0, {}, 0});
+    }
+    SetNodeCount(static_cast<uint16_t>(c.listed));
+    for (int n = 0; n < 20000; ++n) {
+      const std::array<uint8_t, 6>& source = stations[random() % stations.size()];
+      // Destinations vary in every byte: only the source may steer the lookup.
+      uint8_t destination[6];
+      for (uint8_t& b : destination) b = static_cast<uint8_t>(random());
+      const uint8_t ip[4] = {10, 0, static_cast<uint8_t>(random() % 2), source[5]};
+      std::vector<uint8_t> frame;
+      int kind = static_cast<int>(random() % 4);
+      if (kind == 0) {
+        frame = MakeFrame(destination, source.data(), {0x08, 0x06, 0, 1});  // ARP
+      } else if (kind == 1) {
+        frame = MakeFrame(destination, source.data(),
+                          {0x00, 0x30, 0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x00, 0x45});
+        std::memcpy(frame.data() + 34, ip, 4);
+      } else {
+        frame = MakeFrame(destination, source.data(), {0x08, 0x00, 0x45});
+        std::memcpy(frame.data() + 26, ip, 4);
+      }
+      DeliverFrame(frame);
+      ModelFrame(model, frame, kind != 0, kind == 1 ? 34 : 26);
+    }
+    ASSERT_EQ(GetNodeCount(), model.size());
+    for (size_t i = 0; i < model.size(); ++i) {
+      SCOPED_TRACE(i);
+      const ModelEntry& m = model[i];
+      ASSERT_EQ(table[i].address_first, MacSlot(m.address.data()));
+      ASSERT_EQ(table[i].address_second, MacSlot(m.address.data() + 3));
+      ASSERT_EQ(table[i].frames_sent, m.frames_sent);
+      ASSERT_EQ(table[i].ip_count, m.ip_count);
+      if (m.ip_count != 0) {
+        ASSERT_EQ(std::memcmp(table[i].ip_address, m.ip.data(), 4), 0);
+      }
+    }
+  }
 }
 
 TEST(NodeTable, ResetEmptiesTheTable) {
