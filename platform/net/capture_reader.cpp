@@ -40,8 +40,7 @@ struct BlockReader {
   bool nano = false;
   LengthOrder lengths = LengthOrder::kNormal;
   uint32_t snapshot = kMaxRecordBytes;
-  size_t begin = 0;  // the unread bytes of `block`: [begin, end)
-  size_t end = 0;
+  // The unread bytes of `block` are capture_block_view's [next, end).
   bool file_ended = false;
   int read_errno = 0;
   uint64_t bytes_read = 0;  // from the file's start, header included
@@ -57,10 +56,19 @@ struct ReaderState {
 ReaderState state;
 // Room for a whole block after the tail of the previous one, so that a record
 // (at most kMaxRecordBytes and its header) always fits once the tail has moved
-// to the front.
-alignas(64) uint8_t block[kBlockBytes + kMaxRecordBytes + kRecordHeaderSize];
+// to the front; and a record header's more, never read into, so that a header
+// may be looked at before its bytes are known to be there.
+constexpr size_t kBlockRoom = kBlockBytes + kMaxRecordBytes + kRecordHeaderSize;
+alignas(64) uint8_t block[kBlockRoom + kRecordHeaderSize];
 // libpcap's stream reads a replay front to back: large reads.
 char stream_buffer[1 << 20];
+
+CaptureBlockView& view = capture_block_view;
+
+// The unread bytes of the block, as offsets into it.
+size_t Begin() { return static_cast<size_t>(view.next - block); }
+size_t End() { return static_cast<size_t>(view.end - block); }
+size_t Unread() { return static_cast<size_t>(view.end - view.next); }
 
 uint32_t Load32(const uint8_t* at, bool swapped) {
   uint32_t value;
@@ -72,16 +80,17 @@ uint32_t Load32(const uint8_t* at, bool swapped) {
 // file ends or fails first (then what there is stays available).
 [[gnu::noinline]] bool Refill(size_t need) {
   BlockReader& r = state.reader;
-  if (r.begin > 0) {
-    std::memmove(block, block + r.begin, r.end - r.begin);
-    r.end -= r.begin;
-    r.begin = 0;
+  if (Begin() > 0) {
+    size_t unread = Unread();
+    std::memmove(block, view.next, unread);
+    view.next = block;
+    view.end = block + unread;
   }
-  while (r.end < need && !r.file_ended) {
-    size_t room = sizeof block - r.end;
-    ssize_t got = read(r.fd, block + r.end, room < kBlockBytes ? room : kBlockBytes);
+  while (End() < need && !r.file_ended) {
+    size_t room = kBlockRoom - End();
+    ssize_t got = read(r.fd, block + End(), room < kBlockBytes ? room : kBlockBytes);
     if (got > 0) {
-      r.end += static_cast<size_t>(got);
+      view.end += got;
       r.bytes_read += static_cast<uint64_t>(got);
     } else if (got == 0) {
       r.file_ended = true;
@@ -90,13 +99,10 @@ uint32_t Load32(const uint8_t* at, bool swapped) {
       r.file_ended = true;
     }
   }
-  return r.end >= need;
+  return End() >= need;
 }
 
-inline bool Fill(size_t need) {
-  const BlockReader& r = state.reader;
-  return r.end - r.begin >= need || Refill(need);
-}
+inline bool Fill(size_t need) { return Unread() >= need || Refill(need); }
 
 // The reason a record could not be read in whole: a read error, or the file
 // cut short.
@@ -107,7 +113,7 @@ void SayShort(const char* what, size_t wanted, std::string& error) {
     std::snprintf(text, sizeof text, "error reading dump file: %s", std::strerror(r.read_errno));
   } else {
     std::snprintf(text, sizeof text, "truncated dump file; tried to read %zu %s, only got %zu",
-                  wanted, what, r.end - r.begin);
+                  wanted, what, Unread());
   }
   error = text;
 }
@@ -130,26 +136,26 @@ inline RecordHeader DecodeHeader(const uint8_t* header) {
   return h;
 }
 
-// Hands out the record whose header and data start at `begin` and moves past
+// Hands out the record whose header and data start at `next` and moves past
 // it.
 inline void TakeRecord(const RecordHeader& h, CaptureRecord& record) {
-  BlockReader& r = state.reader;
-  record.bytes = block + r.begin + kRecordHeaderSize;
+  const BlockReader& r = state.reader;
+  record.bytes = view.next + kRecordHeaderSize;
   record.caplen = h.caplen > r.snapshot ? r.snapshot : h.caplen;
   record.len = h.len;
   record.seconds = h.seconds;
   record.subsecond_ns = r.nano ? int64_t{h.fraction} : int64_t{h.fraction} * 1000;
-  r.begin += kRecordHeaderSize + size_t{h.caplen};
+  view.next += kRecordHeaderSize + size_t{h.caplen};
 }
 
 int ReadBlockRecord(CaptureRecord& record, std::string& error) {
   BlockReader& r = state.reader;
   if (!Fill(kRecordHeaderSize)) {
-    if (r.end == r.begin && r.read_errno == 0) return 0;
+    if (Unread() == 0 && r.read_errno == 0) return 0;
     SayShort("header bytes", kRecordHeaderSize, error);
     return -1;
   }
-  RecordHeader h = DecodeHeader(block + r.begin);
+  RecordHeader h = DecodeHeader(view.next);
   if (h.caplen > kMaxRecordBytes) {
     char text[160];
     if (h.caplen > r.snapshot) {
@@ -165,7 +171,7 @@ int ReadBlockRecord(CaptureRecord& record, std::string& error) {
     return -1;
   }
   if (!Fill(kRecordHeaderSize + size_t{h.caplen})) {
-    r.begin += kRecordHeaderSize;
+    view.next += kRecordHeaderSize;
     SayShort("captured bytes", h.caplen, error);
     return -1;
   }
@@ -177,13 +183,22 @@ int ReadBlockRecord(CaptureRecord& record, std::string& error) {
 // otherwise, and nothing is taken (the next ReadBlockRecord reads it, or
 // tells what is wrong with it).
 inline bool TakeWholeRecord(CaptureRecord& record) {
-  const BlockReader& r = state.reader;
-  size_t have = r.end - r.begin;
+  size_t have = Unread();
   if (have < kRecordHeaderSize) return false;
-  RecordHeader h = DecodeHeader(block + r.begin);
+  RecordHeader h = DecodeHeader(view.next);
   if (h.caplen > kMaxRecordBytes || have < kRecordHeaderSize + size_t{h.caplen}) return false;
   TakeRecord(h, record);
   return true;
+}
+
+// The size of the record at `at` (header included) when it lies whole before
+// `end` and is sound, else 0: TakeWholeRecord's test.
+size_t WholeRecordSize(const uint8_t* at, const uint8_t* end) {
+  size_t have = static_cast<size_t>(end - at);
+  if (have < kRecordHeaderSize) return 0;
+  RecordHeader h = DecodeHeader(at);
+  if (h.caplen > kMaxRecordBytes || have < kRecordHeaderSize + size_t{h.caplen}) return 0;
+  return kRecordHeaderSize + size_t{h.caplen};
 }
 
 // TakeWholeRecord for the records that follow, in a file of either byte
@@ -191,10 +206,9 @@ inline bool TakeWholeRecord(CaptureRecord& record) {
 // `count` of them, how many taken.
 template <bool kSwapped, bool kNano>
 int TakeWholeRecords(CaptureRecord* records, int count) {
-  BlockReader& r = state.reader;
-  const uint8_t* at = block + r.begin;
-  const uint8_t* const end = block + r.end;
-  const uint32_t snapshot = r.snapshot;
+  const uint8_t* at = view.next;
+  const uint8_t* const end = view.end;
+  const uint32_t snapshot = state.reader.snapshot;
   int taken = 0;
   while (taken < count && end - at >= kRecordHeaderSize) {
     uint32_t caplen = Load32(at + 8, kSwapped);
@@ -208,7 +222,7 @@ int TakeWholeRecords(CaptureRecord* records, int count) {
     record.subsecond_ns = kNano ? int64_t{fraction} : int64_t{fraction} * 1000;
     at += kRecordHeaderSize + size_t{caplen};
   }
-  r.begin = static_cast<size_t>(at - block);
+  view.next = at;
   return taken;
 }
 
@@ -298,6 +312,7 @@ int OpenCaptureReader(const std::string& path, std::string& error) {
   }
   BlockReader& r = state.reader;
   r = BlockReader{};
+  view = CaptureBlockView{block, block, 0, 0};
   r.fd = fd;
   r.swapped = swapped;
   r.nano = nano;
@@ -311,6 +326,8 @@ int OpenCaptureReader(const std::string& path, std::string& error) {
   } else if (major == 2 && minor == 3) {
     r.lengths = LengthOrder::kMaybeSwapped;
   }
+  view.snapshot = r.snapshot;
+  if (!swapped && r.lengths == LengthOrder::kNormal) view.fraction_ns = nano ? 1 : 1000;
   pcap_close(state.pcap);
   state.pcap = nullptr;
   state.blocks = true;
@@ -346,10 +363,11 @@ void CloseCaptureReader() {
   if (state.pcap != nullptr) pcap_close(state.pcap);
   if (state.reader.fd >= 0) close(state.reader.fd);
   state = ReaderState{};
+  view = CaptureBlockView{};
 }
 
 uint64_t CaptureReaderOffset() {
-  if (state.blocks) return state.reader.bytes_read - (state.reader.end - state.reader.begin);
+  if (state.blocks) return state.reader.bytes_read - Unread();
   if (state.pcap != nullptr) {
     long at = std::ftell(pcap_file(state.pcap));
     return at > 0 ? static_cast<uint64_t>(at) : 0;
@@ -358,3 +376,16 @@ uint64_t CaptureReaderOffset() {
 }
 
 uint64_t CaptureReaderSize() { return state.size; }
+
+bool NextCaptureRecordWhole() { return state.blocks && WholeRecordSize(view.next, view.end) > 0; }
+
+uint64_t CaptureReaderOffsetAhead(int records) {
+  if (!state.blocks) return CaptureReaderOffset();
+  const uint8_t* at = view.next;
+  for (int i = 0; i < records; ++i) {
+    size_t size = WholeRecordSize(at, view.end);
+    if (size == 0) break;
+    at += size;
+  }
+  return state.reader.bytes_read - static_cast<size_t>(view.end - at);
+}

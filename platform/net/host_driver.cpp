@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -46,6 +47,10 @@ struct DriverState {
   // The first handle in use, when it takes every type: every frame goes to
   // it. Null otherwise.
   HandleSlot* takes_every_type;
+  // That handle's receiver and number, when it has a receiver; null and 0
+  // otherwise (MatchHandle then finds the frame's handle).
+  FarRoutine every_type_receiver;
+  uint16_t every_type_handle;
   HostDriverStatistics counters;    // the driver's own
   HostDriverStatistics statistics;  // the block get_statistics points at
   uint8_t parameters[14];           // the block get_parameters points at
@@ -117,9 +122,17 @@ HandleSlot* FindHandle(uint16_t handle) {
 // After access_type and release_type.
 void NoteHandlesChanged() {
   state.takes_every_type = nullptr;
+  state.every_type_receiver = nullptr;
+  state.every_type_handle = 0;
   for (HandleSlot& slot : state.handles) {
     if (!slot.in_use) continue;
-    if (slot.template_length == 0) state.takes_every_type = &slot;
+    if (slot.template_length == 0) {
+      state.takes_every_type = &slot;
+      if (slot.receiver != nullptr) {
+        state.every_type_receiver = slot.receiver;
+        state.every_type_handle = static_cast<uint16_t>(kHandleBase + (&slot - state.handles));
+      }
+    }
     return;
   }
 }
@@ -323,52 +336,69 @@ inline HandleSlot* MatchHandle(const uint8_t* bytes, uint32_t held, uint16_t& ha
 }
 
 // The frame's bytes into the receiver's buffer. Most frames are short: those
-// of 16 to 64 bytes take four 16-byte moves, the last one overlapping.
+// of 16 to 64 bytes take the first and the last 16 or 32 bytes, which overlap
+// where the frame is shorter than both.
 inline void CopyFrameBytes(uint8_t* to, const uint8_t* from, uint32_t count) {
-  if (count < 16 || count > 64) {
+  if (count - 16 > 48) {  // count < 16 or count > 64
     if (count > 0) std::memcpy(to, from, count);
     return;
   }
-  std::memcpy(to, from, 16);
-  if (count > 32) std::memcpy(to + 16, from + 16, 16);
-  if (count > 48) std::memcpy(to + 32, from + 32, 16);
-  std::memcpy(to + count - 16, from + count - 16, 16);
+  if (count <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + count - 16, from + count - 16, 16);
+    return;
+  }
+  std::memcpy(to, from, 32);
+  std::memcpy(to + count - 32, from + count - 32, 32);
+}
+
+// A receiver call's registers: all zero but AX, BX, CX (in `abc`, AX in the
+// low 16 bits) and DS:SI.
+static_assert(offsetof(Regs, ax) == 0 && offsetof(Regs, bx) == 2 && offsetof(Regs, cx) == 4 &&
+              offsetof(Regs, dx) == 6 && offsetof(Regs, si) == 8);
+[[gnu::always_inline]] inline void SetReceiverRegs(Regs& regs, uint64_t abc, void* ds_si) {
+  regs = ZeroRegs();
+  std::memcpy(&regs, &abc, 8);
+  regs.ds_si = ds_si;
 }
 
 // One frame's bytes, inside the gate: count them and hand them to the
 // receiver.
-[[gnu::always_inline]] inline void ReceiveBytes(const uint8_t* bytes, uint32_t held,
-                                                uint32_t wire_length, int mode) {
+// The frame's bytes and lengths are read again after the receiver's first
+// call, rather than kept across it (no one else writes `frame`).
+[[gnu::always_inline]] inline void ReceiveBytes(const SourceFrame& frame, int mode) {
   HostDriverStatistics& c = state.counters;
-  if (mode < 6 && !ModeAccepts(mode, bytes, held)) return;
-  uint32_t length = std::min(wire_length, kMaxLength);
+  if (mode < 6 && !ModeAccepts(mode, frame.bytes, frame.held)) return;
+  uint32_t length = std::min(frame.wire_length, kMaxLength);
   ++c.packets_in;
   c.bytes_in += length;
-  uint16_t handle = 0;
-  HandleSlot* slot = MatchHandle(bytes, held, handle);
-  if (slot == nullptr || slot->receiver == nullptr) {
-    ++c.packets_lost;
-    return;
+  FarRoutine receiver = state.every_type_receiver;
+  uint16_t handle = state.every_type_handle;
+  if (receiver == nullptr) [[unlikely]] {
+    HandleSlot* slot = MatchHandle(frame.bytes, frame.held, handle);
+    if (slot == nullptr || slot->receiver == nullptr) {
+      ++c.packets_lost;
+      return;
+    }
+    receiver = slot->receiver;
   }
-  FarRoutine receiver = slot->receiver;
-  Regs first = ZeroRegs();
-  first.ax = 0;
-  first.bx = handle;
-  first.cx = static_cast<uint16_t>(length);
+  // AX 0 (the buffer wanted), BX the handle, CX the length; then AX 1 (the
+  // frame copied), DS:SI the buffer.
+  uint64_t abc = uint64_t{handle} << 16 | uint64_t{length} << 32;
+  Regs first;
+  SetReceiverRegs(first, abc, nullptr);
   receiver(first);
   if (first.es_di == nullptr) {
     ++c.packets_lost;
     return;
   }
   auto* buffer = static_cast<uint8_t*>(first.es_di);
-  uint32_t copied = std::min(held, length);
-  CopyFrameBytes(buffer, bytes, copied);
+  length = static_cast<uint32_t>(abc >> 32);
+  uint32_t copied = std::min(frame.held, length);
+  CopyFrameBytes(buffer, frame.bytes, copied);
   if (copied < length) std::memset(buffer + copied, 0, length - copied);
-  Regs second = ZeroRegs();
-  second.ax = 1;
-  second.bx = handle;
-  second.cx = static_cast<uint16_t>(length);
-  second.ds_si = buffer;
+  Regs second;
+  SetReceiverRegs(second, abc | 1, buffer);
   receiver(second);
   ++play_run.frames_taken;
 }
@@ -380,7 +410,7 @@ inline void CopyFrameBytes(uint8_t* to, const uint8_t* from, uint32_t count) {
   uint32_t held = frame.held;
   uint32_t wire_length = frame.wire_length;
   if (StripVlanTags(bytes, held, wire_length, untagged, kMaxLength) > 0) bytes = untagged;
-  ReceiveBytes(bytes, held, wire_length, mode);
+  ReceiveBytes(SourceFrame{bytes, held, wire_length, false}, mode);
 }
 
 // One frame, inside the gate: count it and hand it to its receiver.
@@ -394,7 +424,7 @@ inline void CopyFrameBytes(uint8_t* to, const uint8_t* from, uint32_t count) {
     ReceiveUntagged(frame, mode);
     return;
   }
-  ReceiveBytes(frame.bytes, frame.held, frame.wire_length, mode);
+  ReceiveBytes(frame, mode);
 }
 
 uint64_t SourceFramesLost() {
@@ -432,8 +462,8 @@ void ApplyMode(const FrameSourceOps* source, int mode) {
 // next frame is ready at once and the foreground doesn't want interrupts off.
 // The mode is read inside: after set_rcv_mode has returned, no frame of the
 // old mode follows.
-void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
-  bool strip_vlan = VlanStripOn();  // set once before the driver is installed
+template <bool strip_vlan>
+void PlayBatchOf(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
   for (int in_batch = 1;; ++in_batch) {
     int now_mode = receive_mode.load(std::memory_order_acquire);
     if (now_mode < source->play_mode) break;  // the frame stays the current one
@@ -453,6 +483,15 @@ void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
     }
     if (got < 0) ended = true;
     if (got != 1) break;
+  }
+}
+
+void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
+  // Set once before the driver is installed.
+  if (VlanStripOn()) {
+    PlayBatchOf<true>(source, frame, ended);
+  } else {
+    PlayBatchOf<false>(source, frame, ended);
   }
 }
 

@@ -48,7 +48,10 @@ constexpr int64_t kHundredth = 10000000;  // the DOS clock's resolution
 // pause of the segment: a lockstep replay would step through every second
 // of it, a paced one wait for it.
 constexpr int64_t kLongestGap = 30 * 24 * 3600 * kSecond;
-constexpr int kRecordBatch = 64;  // records taken from the reader at once
+// The reader's records are taken in runs of up to this many, each run
+// ending early at the first record that doesn't lie whole in the reader's
+// block: the progress line's share of the file is told past the run.
+constexpr int kRecordBatch = 64;
 
 struct FileState {
   std::string path;
@@ -58,18 +61,22 @@ struct FileState {
 
   // The current frame, read but not yet consumed.
   bool loaded = false;
-  bool ready = false;                     // paced / clock advanced: may be handed on
-  bool at_end = false;                    // the reader has no more frames
-  bool finishing = false;                 // lockstep: time runs on to the end of the last second,
-  int64_t finish_ns = 0;                  // here (virtual ns)
-  bool ended = false;                     // played out
-  const CaptureRecord* record = nullptr;  // the current frame's, in `records`
+  bool ready = false;      // paced / clock advanced: may be handed on
+  bool at_end = false;     // the reader has no more frames
+  bool finishing = false;  // lockstep: time runs on to the end of the last second,
+  int64_t finish_ns = 0;   // here (virtual ns)
+  bool ended = false;      // played out
+  // The current frame, as handed on: read from its record header where it
+  // lies in the reader's block when `current_at` is set, else `current`.
+  const uint8_t* current_at = nullptr;
+  SourceFrame current;
   int64_t stamp_ns = 0;
   uint64_t frames_read = 0;
-  // The records read ahead, [next, end) still to come.
-  CaptureRecord records[kRecordBatch];
-  const CaptureRecord* record_next = nullptr;
-  const CaptureRecord* record_end = nullptr;
+  int run_left = 0;             // records the run under way may still take
+  bool inline_records = false;  // the reader's records may be taken inline
+  // Lockstep: play is anchored and the records may be taken inline, so the
+  // next frame of a batch may come on the short path.
+  bool short_path = false;
 
   // Where the current run of play started.
   bool anchored = false;
@@ -93,38 +100,52 @@ FileState file;
 std::string record_damage;  // why the replay ended at a damaged record
 std::atomic<bool> played_out{false};
 
-// A record's seconds are unsigned 32-bit: a stamp from 2038 on is not
-// negative, and no capture is older than 1970.
-int64_t StampOf(const CaptureRecord& record) {
-  return record.seconds * kSecond + record.subsecond_ns;
-}
-
 // The progress line (a headless replay on a terminal), at the capture's time
 // `stamp_ns`.
 [[gnu::noinline, gnu::cold]] void ShowProgress(int64_t stamp_ns) {
-  NoteReplayProgress(file.frames_read, stamp_ns - file.first_stamp_ns, CaptureReaderOffset(),
-                     CaptureReaderSize());
+  NoteReplayProgress(file.frames_read, stamp_ns - file.first_stamp_ns,
+                     CaptureReaderOffsetAhead(file.run_left), CaptureReaderSize());
 }
 
-// Takes the next batch of records from the reader: 1 taken, 0 end of file,
-// -1 damaged (the reason in `error`).
-int TakeRecordBatch(std::string& error) {
-  int got = ReadCaptureRecords(file.records, kRecordBatch, error);
-  if (got <= 0) return got;
-  file.record_next = file.records;
-  file.record_end = file.records + got;
+// Takes the next record from the reader, into `frame` and its stamp: 1
+// taken, 0 end of file, -1 damaged (the reason in `error`). A record's
+// seconds are unsigned 32-bit: a stamp from 2038 on is not negative, and no
+// capture is older than 1970.
+[[gnu::noinline]] int TakeRecord(SourceFrame& frame, int64_t& stamp_ns, std::string& error) {
+  if (file.run_left > 0 && file.inline_records) {
+    InlineRecord record;
+    if (PeekInlineRecord(record)) {
+      TakeInlineRecord(record);
+      --file.run_left;
+      frame = SourceFrame{record.bytes, std::min(record.caplen, record.len), record.len, false};
+      stamp_ns = record.stamp_ns;
+      return 1;
+    }
+  }
+  // Another run starts unless the record lies whole where the run is.
+  if (file.run_left > 0 && NextCaptureRecordWhole()) {
+    --file.run_left;
+  } else {
+    file.run_left = kRecordBatch - 1;
+  }
+  CaptureRecord record;
+  int got = ReadCaptureRecord(record, error);
+  if (got != 1) {
+    file.run_left = 0;
+    return got;
+  }
+  frame = SourceFrame{record.bytes, std::min(record.caplen, record.len), record.len, false};
+  stamp_ns = record.seconds * kSecond + record.subsecond_ns;
   return 1;
 }
 
 // Reads the next record into the current frame. 1 read, 0 end of file,
 // -1 damaged (the reason in `error`).
-[[gnu::always_inline]] inline int ReadRecord(std::string& error) {
-  if (file.record_next == file.record_end) {
-    int got = TakeRecordBatch(error);
-    if (got != 1) return got;
-  }
-  const CaptureRecord& record = *file.record_next++;
-  int64_t stamp_ns = StampOf(record);
+int ReadRecord(std::string& error) {
+  SourceFrame frame;
+  int64_t stamp_ns = 0;
+  int got = TakeRecord(frame, stamp_ns, error);
+  if (got != 1) return got;
   if (file.frames_read > 0 && stamp_ns - file.stamp_ns > kLongestGap) {
     char text[120];
     std::snprintf(text, sizeof text,
@@ -134,7 +155,8 @@ int TakeRecordBatch(std::string& error) {
     error = text;
     return -1;
   }
-  file.record = &record;
+  file.current_at = nullptr;
+  file.current = frame;
   file.stamp_ns = stamp_ns;
   if (++file.frames_read == 1) file.first_stamp_ns = stamp_ns;
   if ((file.frames_read & 1023) == 0) ShowProgress(stamp_ns);
@@ -152,6 +174,7 @@ void Anchor() {
     file.next_boundary = file.virtual_ns + kSecond;
     file.seconds_seen = PeriodicSecondsDelivered();
     file.awaiting_step = false;
+    file.short_path = file.inline_records;
   }
 }
 
@@ -268,6 +291,7 @@ int FileOpen(const std::string& path, SourceIdentity& identity, std::string& err
     return -1;
   }
   file.open = true;
+  file.inline_records = capture_block_view.fraction_ns != 0;
   std::string damage;
   int got = ReadRecord(damage);
   if (got < 0) {
@@ -329,6 +353,7 @@ void FileApplyMode(int mode) {
   // also from one that was ready when play stopped.
   if (mode != 6) {
     file.anchored = false;
+    file.short_path = false;
     file.ready = false;
     if (file.finishing) EndOfFile(false);  // stopped before the last second was worked
     // Lockstep: while the file doesn't play, the DOS clock stands at the time
@@ -360,12 +385,17 @@ int FilePeek(SourceFrame& frame, bool may_wait) {
     }
     file.ready = true;
   }
-  // Built from the record, stored well before: a copy of a frame record
-  // written only just now in smaller pieces would wait for those stores.
-  const CaptureRecord& record = *file.record;
-  frame.bytes = record.bytes;
-  frame.held = std::min(record.caplen, record.len);
-  frame.wire_length = record.len;
+  if (file.current_at != nullptr) {
+    InlineRecord record;
+    DecodeInlineRecord(file.current_at, record);
+    frame.bytes = record.bytes;
+    frame.held = std::min(record.caplen, record.len);
+    frame.wire_length = record.len;
+  } else {
+    frame.bytes = file.current.bytes;
+    frame.held = file.current.held;
+    frame.wire_length = file.current.wire_length;
+  }
   frame.receive_error = false;
   return 1;
 }
@@ -376,25 +406,11 @@ void FileConsume() {
   file.ready = false;
 }
 
-// Lockstep, the frame after one just handed on and consumed in the same
-// batch: FilePeek, done here for the common case (the next record read, no
-// jump, inside the second under way, the seconds delivered as last seen). A
-// frame just handed on leaves no frame loaded and no step awaited; only the
-// anchor may have gone with a mode changed meanwhile.
-[[gnu::always_inline]] inline int PeekNextInRun(SourceFrame& frame) {
-  if (!file.anchored || file.record_next == file.record_end) return FilePeek(frame, false);
-  const CaptureRecord* record = file.record_next;
-  int64_t stamp_ns = StampOf(*record);
-  int64_t target = stamp_ns + file.stamp_to_virtual_ns;
-  if (stamp_ns - file.stamp_ns > kLongestGap || target >= file.next_boundary ||
-      VirtualSecondsDelivered() != file.seconds_seen) {
-    return FilePeek(frame, false);
-  }
-  file.record_next = record + 1;
-  file.record = record;
-  file.stamp_ns = stamp_ns;
-  if ((++file.frames_read & 1023) == 0) ShowProgress(stamp_ns);
-  file.loaded = true;  // as the periodic interrupts delivered on the way find it
+// Lockstep: the rest of PeekNextInRun for the frame it has taken, read from
+// `file`: virtual time moved to the frame, the step looked for only if that
+// delivered a whole second, the DOS clock set.
+[[gnu::noinline]] int AdvanceToTakenFrame() {
+  int64_t target = file.stamp_ns + file.stamp_to_virtual_ns;
   if (target > file.virtual_ns) {
     int64_t from = file.virtual_ns;
     file.virtual_ns = target;
@@ -404,17 +420,59 @@ void FileConsume() {
   // From here read from `file` again, not kept across the calls above.
   FollowWallClock(file.stamp_ns);
   file.ready = true;
-  record = file.record;
-  frame.bytes = record->bytes;
-  frame.held = std::min(record->caplen, record->len);
-  frame.wire_length = record->len;
-  return 1;  // frame.receive_error stays false
+  return 1;
 }
 
-int FileConsumeAndPeek(SourceFrame& frame) {
-  FileConsume();
-  return file.lockstep ? PeekNextInRun(frame) : FilePeek(frame, false);
+// Lockstep, the frame after one just handed on and consumed in the same
+// batch: FilePeek, done here for the common case (the next record of the run
+// lies whole in the reader's block, no jump, inside the second under way, the
+// seconds delivered as last seen). A frame just handed on leaves no frame
+// loaded and no step awaited; only the anchor may have gone with a mode
+// changed meanwhile.
+[[gnu::always_inline]] inline int PeekNextInRun(SourceFrame& frame) {
+  InlineRecord record;
+  if (!file.short_path || file.run_left == 0 || !PeekInlineRecord(record)) {
+    FileConsume();
+    return FilePeek(frame, false);
+  }
+  int64_t stamp_ns = record.stamp_ns;
+  int64_t target = stamp_ns + file.stamp_to_virtual_ns;
+  if (stamp_ns - file.stamp_ns > kLongestGap || target >= file.next_boundary ||
+      VirtualSecondsDelivered() != file.seconds_seen) {
+    FileConsume();
+    return FilePeek(frame, false);
+  }
+  file.last_stamp_ns = file.stamp_ns;  // FileConsume's
+  TakeInlineRecord(record);
+  --file.run_left;
+  file.current_at = record.bytes - 16;  // its header
+  frame.bytes = record.bytes;
+  frame.held = std::min(record.caplen, record.len);
+  frame.wire_length = record.len;  // frame.receive_error stays false
+  file.stamp_ns = stamp_ns;
+  // Loaded, not yet ready: as the periodic interrupts delivered on the way
+  // find it.
+  file.loaded = true;
+  file.ready = false;
+  if ((++file.frames_read & 1023) == 0) [[unlikely]] {
+    ShowProgress(stamp_ns);
+    return AdvanceToTakenFrame();
+  }
+  if (target > file.virtual_ns) {
+    // Past the short advance, all is done again on the long way.
+    if (!AdvanceVirtualClockShort(static_cast<uint64_t>(target - file.virtual_ns))) {
+      return AdvanceToTakenFrame();
+    }
+    file.virtual_ns = target;
+  }
+  FollowWallClock(stamp_ns);
+  file.ready = true;
+  return 1;
 }
+
+// As FileConsume and then FilePeek, in one call. Lockstep, the frame after
+// one just handed on in the same batch: the short path when it may be taken.
+int FileConsumeAndPeek(SourceFrame& frame) { return PeekNextInRun(frame); }
 
 bool FilePlayedOut() { return played_out.load(std::memory_order_acquire); }
 

@@ -70,13 +70,13 @@ uint32_t cycles = 0;      // 32768 Hz cycles per periodic interrupt, 0 = off
 uint64_t origin_ns = 0;   // when the current run of periodic interrupts began
 uint64_t events = 0;      // periodic interrupts since origin_ns
 uint64_t generation = 0;  // bumped whenever the schedule changes
-std::atomic<uint64_t> virtual_now_ns{0};
+std::atomic<uint64_t>& virtual_now_ns = virtual_clock_ns;
 bool stop_thread = false;
 std::atomic<uint64_t>& delivered_cycles = periodic_cycles_delivered;
 // The virtual drive's fast path: while no periodic interrupt waits to be
 // delivered, an advance that stops short of the next one due needs no lock.
-std::atomic<uint64_t> next_due_fast{UINT64_MAX};
-std::atomic<bool> request_pending{false};
+std::atomic<uint64_t>& next_due_fast = virtual_clock_next_due;
+std::atomic<bool>& request_pending = virtual_clock_request_pending;
 // Periodic interrupts due after this time wait for the frame due then.
 std::atomic<uint64_t> realtime_hold{UINT64_MAX};
 std::atomic<bool> clock_thread_held{false};  // it waits for the hold to move
@@ -503,19 +503,7 @@ namespace {
 
 }  // namespace
 
-void AdvanceVirtualClock(uint64_t nanoseconds) {
-  // One thread advances the virtual clock at a time (the replay's, or a
-  // test's), so the fast path's read and store of the time can't be split by
-  // another advance.
-  if (!request_pending.load(std::memory_order_acquire)) {
-    uint64_t target = virtual_now_ns.load(std::memory_order_acquire) + nanoseconds;
-    if (target < next_due_fast.load(std::memory_order_acquire)) {
-      virtual_now_ns.store(target, std::memory_order_release);
-      return;
-    }
-  }
-  AdvanceDelivering(nanoseconds);
-}
+void AdvanceVirtualClockDelivering(uint64_t nanoseconds) { AdvanceDelivering(nanoseconds); }
 
 uint64_t VirtualClockNanoseconds() { return virtual_now_ns.load(); }
 

@@ -13,9 +13,32 @@ void UseRealTimeClockDrive();
 // replay).
 void UseVirtualClockDrive();
 bool VirtualClockDriveInUse();
+// The virtual drive's time, and its fast path: while no periodic interrupt
+// waits to be delivered, an advance that stops short of the next one due
+// needs no lock (UINT64_MAX: none due, or the real-time drive).
+inline std::atomic<uint64_t> virtual_clock_ns{0};
+inline std::atomic<uint64_t> virtual_clock_next_due{UINT64_MAX};
+inline std::atomic<bool> virtual_clock_request_pending{false};
+// AdvanceVirtualClock past its fast path.
+void AdvanceVirtualClockDelivering(uint64_t nanoseconds);
 // Advances virtual time, delivering on the caller's thread every periodic
-// interrupt that falls due (and that the controllers let through).
-void AdvanceVirtualClock(uint64_t nanoseconds);
+// interrupt that falls due (and that the controllers let through). Inline,
+// since a lockstep replay advances on every frame. One thread advances the
+// virtual clock at a time (the replay's, or a test's), so the fast path's
+// read and store of the time can't be split by another advance.
+// AdvanceVirtualClockShort is its fast path alone: true when it has advanced,
+// with nothing to deliver on the way; false when it has done nothing, and
+// AdvanceVirtualClockDelivering does it all.
+inline bool AdvanceVirtualClockShort(uint64_t nanoseconds) {
+  if (virtual_clock_request_pending.load(std::memory_order_acquire)) return false;
+  uint64_t target = virtual_clock_ns.load(std::memory_order_acquire) + nanoseconds;
+  if (target >= virtual_clock_next_due.load(std::memory_order_acquire)) return false;
+  virtual_clock_ns.store(target, std::memory_order_release);
+  return true;
+}
+inline void AdvanceVirtualClock(uint64_t nanoseconds) {
+  if (!AdvanceVirtualClockShort(nanoseconds)) AdvanceVirtualClockDelivering(nanoseconds);
+}
 uint64_t VirtualClockNanoseconds();
 
 // True while register B enables the periodic interrupt.
