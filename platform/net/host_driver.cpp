@@ -47,10 +47,11 @@ struct DriverState {
   // The first handle in use, when it takes every type: every frame goes to
   // it. Null otherwise.
   HandleSlot* takes_every_type;
-  // That handle's receiver and number, when it has a receiver; null and 0
-  // otherwise (MatchHandle then finds the frame's handle).
+  // That handle's receiver and number (in BX's place of a receiver call's
+  // first word of registers), when it has a receiver; null and 0 otherwise
+  // (MatchHandle then finds the frame's handle).
   FarRoutine every_type_receiver;
-  uint16_t every_type_handle;
+  uint64_t every_type_bx;
   HostDriverStatistics counters;    // the driver's own
   HostDriverStatistics statistics;  // the block get_statistics points at
   uint8_t parameters[14];           // the block get_parameters points at
@@ -123,14 +124,15 @@ HandleSlot* FindHandle(uint16_t handle) {
 void NoteHandlesChanged() {
   state.takes_every_type = nullptr;
   state.every_type_receiver = nullptr;
-  state.every_type_handle = 0;
+  state.every_type_bx = 0;
   for (HandleSlot& slot : state.handles) {
     if (!slot.in_use) continue;
     if (slot.template_length == 0) {
       state.takes_every_type = &slot;
       if (slot.receiver != nullptr) {
         state.every_type_receiver = slot.receiver;
-        state.every_type_handle = static_cast<uint16_t>(kHandleBase + (&slot - state.handles));
+        state.every_type_bx = uint64_t{static_cast<uint16_t>(kHandleBase + (&slot - state.handles))}
+                              << 16;
       }
     }
     return;
@@ -366,25 +368,30 @@ static_assert(offsetof(Regs, ax) == 0 && offsetof(Regs, bx) == 2 && offsetof(Reg
 // receiver.
 // The frame's bytes and lengths are read again after the receiver's first
 // call, rather than kept across it (no one else writes `frame`).
+// Without `check_mode` the mode is known to be 6 or more, which takes every
+// frame.
+template <bool check_mode = true>
 [[gnu::always_inline]] inline void ReceiveBytes(const SourceFrame& frame, int mode) {
   HostDriverStatistics& c = state.counters;
-  if (mode < 6 && !ModeAccepts(mode, frame.bytes, frame.held)) return;
+  if (check_mode && mode < 6 && !ModeAccepts(mode, frame.bytes, frame.held)) return;
   uint32_t length = std::min(frame.wire_length, kMaxLength);
   ++c.packets_in;
   c.bytes_in += length;
+  // AX 0 (the buffer wanted), BX the handle, CX the length; then AX 1 (the
+  // frame copied), DS:SI the buffer.
   FarRoutine receiver = state.every_type_receiver;
-  uint16_t handle = state.every_type_handle;
+  uint64_t abc = state.every_type_bx;
   if (receiver == nullptr) [[unlikely]] {
+    uint16_t handle = 0;
     HandleSlot* slot = MatchHandle(frame.bytes, frame.held, handle);
     if (slot == nullptr || slot->receiver == nullptr) {
       ++c.packets_lost;
       return;
     }
     receiver = slot->receiver;
+    abc = uint64_t{handle} << 16;
   }
-  // AX 0 (the buffer wanted), BX the handle, CX the length; then AX 1 (the
-  // frame copied), DS:SI the buffer.
-  uint64_t abc = uint64_t{handle} << 16 | uint64_t{length} << 32;
+  abc |= uint64_t{length} << 32;
   Regs first;
   SetReceiverRegs(first, abc, nullptr);
   receiver(first);
@@ -414,6 +421,7 @@ static_assert(offsetof(Regs, ax) == 0 && offsetof(Regs, bx) == 2 && offsetof(Reg
 }
 
 // One frame, inside the gate: count it and hand it to its receiver.
+template <bool check_mode>
 [[gnu::always_inline]] inline void ReceiveFrame(const SourceFrame& frame, int mode,
                                                 bool strip_vlan) {
   if (frame.receive_error) [[unlikely]] {
@@ -424,7 +432,7 @@ static_assert(offsetof(Regs, ax) == 0 && offsetof(Regs, bx) == 2 && offsetof(Reg
     ReceiveUntagged(frame, mode);
     return;
   }
-  ReceiveBytes(frame, mode);
+  ReceiveBytes<check_mode>(frame, mode);
 }
 
 uint64_t SourceFramesLost() {
@@ -462,36 +470,48 @@ void ApplyMode(const FrameSourceOps* source, int mode) {
 // next frame is ready at once and the foreground doesn't want interrupts off.
 // The mode is read inside: after set_rcv_mode has returned, no frame of the
 // old mode follows.
-template <bool strip_vlan>
+// A source's consume() and then peek(frame, false), for one without
+// consume_and_peek.
+int ConsumeThenPeek(SourceFrame& frame) {
+  state.source->consume();
+  return state.source->peek(frame, false);
+}
+
+// The source's consume_and_peek, or ConsumeThenPeek: set before the driver's
+// frames start.
+int (*take_next_frame)(SourceFrame& frame) = ConsumeThenPeek;
+
+// PlayBatch for a source that plays in mode 6 only (`every_mode`: then every
+// frame played is taken by the mode), VLAN tags stripped or not.
+template <bool strip_vlan, bool every_mode>
 void PlayBatchOf(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
   for (int in_batch = 1;; ++in_batch) {
     int now_mode = receive_mode.load(std::memory_order_acquire);
     if (now_mode < source->play_mode) break;  // the frame stays the current one
     CatchUpPeriodicInterrupts();              // the frame sees every tick due by its arrival
-    ReceiveFrame(frame, now_mode, strip_vlan);
+    ReceiveFrame<!every_mode>(frame, now_mode, strip_vlan);
     if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
         stopping.load(std::memory_order_relaxed)) {
       source->consume();
       break;
     }
-    int got;
-    if (source->consume_and_peek != nullptr) {
-      got = source->consume_and_peek(frame);
-    } else {
-      source->consume();
-      got = source->peek(frame, false);
+    int got = take_next_frame(frame);
+    if (got != 1) [[unlikely]] {
+      if (got < 0) ended = true;
+      break;
     }
-    if (got < 0) ended = true;
-    if (got != 1) break;
   }
 }
 
 void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
-  // Set once before the driver is installed.
+  // Both set once before the driver is installed.
+  bool every_mode = source->play_mode >= 6;
   if (VlanStripOn()) {
-    PlayBatchOf<true>(source, frame, ended);
+    every_mode ? PlayBatchOf<true, true>(source, frame, ended)
+               : PlayBatchOf<true, false>(source, frame, ended);
   } else {
-    PlayBatchOf<false>(source, frame, ended);
+    every_mode ? PlayBatchOf<false, true>(source, frame, ended)
+               : PlayBatchOf<false, false>(source, frame, ended);
   }
 }
 
@@ -572,6 +592,8 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
                 std::string& error) {
   state = DriverState{};
   state.source = source;
+  take_next_frame =
+      source->consume_and_peek != nullptr ? source->consume_and_peek : ConsumeThenPeek;
   play_run = PlayRun{};
   play_from_poll = false;
   poll_play_ended = false;

@@ -410,6 +410,8 @@ void FileConsume() {
 // `file`: virtual time moved to the frame, the step looked for only if that
 // delivered a whole second, the DOS clock set.
 [[gnu::noinline]] int AdvanceToTakenFrame() {
+  file.loaded = true;  // as the periodic interrupts delivered on the way find it
+  file.ready = false;
   int64_t target = file.stamp_ns + file.stamp_to_virtual_ns;
   if (target > file.virtual_ns) {
     int64_t from = file.virtual_ns;
@@ -421,6 +423,12 @@ void FileConsume() {
   FollowWallClock(file.stamp_ns);
   file.ready = true;
   return 1;
+}
+
+// The same, the progress line shown first.
+[[gnu::noinline]] int ShowProgressAndAdvance() {
+  ShowProgress(file.stamp_ns);
+  return AdvanceToTakenFrame();
 }
 
 // Lockstep, the frame after one just handed on and consumed in the same
@@ -450,13 +458,12 @@ void FileConsume() {
   frame.held = std::min(record.caplen, record.len);
   frame.wire_length = record.len;  // frame.receive_error stays false
   file.stamp_ns = stamp_ns;
-  // Loaded, not yet ready: as the periodic interrupts delivered on the way
-  // find it.
-  file.loaded = true;
-  file.ready = false;
+  // The frame handed on last was loaded and ready, and still is: a mode
+  // changed since would have taken the short path away. So is this one once
+  // the clock has come to it; only the long way, where periodic interrupts
+  // are delivered on the way, has it loaded and not yet ready meanwhile.
   if ((++file.frames_read & 1023) == 0) [[unlikely]] {
-    ShowProgress(stamp_ns);
-    return AdvanceToTakenFrame();
+    return ShowProgressAndAdvance();
   }
   if (target > file.virtual_ns) {
     // Past the short advance, all is done again on the long way.
@@ -466,7 +473,6 @@ void FileConsume() {
     file.virtual_ns = target;
   }
   FollowWallClock(stamp_ns);
-  file.ready = true;
   return 1;
 }
 
