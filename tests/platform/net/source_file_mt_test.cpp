@@ -85,6 +85,22 @@ std::vector<Record> ReadPcap(const std::vector<uint8_t>& b) {
 }
 
 // Little-endian pcap writer for made-up captures.
+// A classic pcap file of our byte order in the other one.
+std::vector<uint8_t> InOtherByteOrder(std::vector<uint8_t> bytes) {
+  auto swap = [&bytes](size_t at, size_t size) { std::reverse(&bytes[at], &bytes[at] + size); };
+  swap(0, 4);
+  swap(4, 2);
+  swap(6, 2);
+  for (size_t at = 8; at < 24; at += 4) swap(at, 4);
+  for (size_t at = 24; at + 16 <= bytes.size();) {
+    uint32_t caplen;
+    std::memcpy(&caplen, &bytes[at + 8], 4);
+    for (size_t k = 0; k < 16; k += 4) swap(at + k, 4);
+    at += 16 + caplen;
+  }
+  return bytes;
+}
+
 struct PcapWriter {
   std::vector<uint8_t> bytes;
   void Put32(uint32_t v) {
@@ -607,82 +623,87 @@ TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
       {"jump of more than 30 days", month, 0, 0, 0, 100},
   };
   const int64_t t0 = 100250000;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PcapWriter w;
-    for (int64_t at : c.offsets_us) w.Frame(t0 + at, 0);
-    std::string path = TempPath("frames.pcap");
-    WriteBytes(path, w.bytes);
-    delete seen;
-    seen = new Seen();
-    seen->stop_after = c.stop_after;
-    stop_at_tick = c.stop_at_tick;
-    stopped_by_tick = false;
-    ResetClockModel();
-    SetVector(0x70, &kTickImage);
-    ticks = 0;
-    pending_seconds = 0;
-    SetOptions("lockstep");
-    ::testing::internal::CaptureStderr();
-    Start(path);
-    OutByte(0x70, 0x0A);
-    OutByte(0x71, 0x2F);  // 2 Hz
-    OutByte(0x70, 0x0B);
-    OutByte(0x71, 0x42);
-    SetMode(6);
-    bool resumed = false;
-    std::vector<uint32_t> by_second;  // frames handed on by the step of each second
-    for (int pass = 0; pass < 2000000 && !SourcePlayedOut(); ++pass) {
-      KeyWaiting();
-      if (pending_seconds.load() > 0) {
-        pending_seconds.fetch_sub(1);
-        by_second.push_back(seen->frames.load());
+  // Also in the other byte order, whose records the source takes one by one
+  // through the reader rather than where they lie in its block.
+  for (bool other_order : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(other_order ? "other byte order" : "our byte order");
+      PcapWriter w;
+      for (int64_t at : c.offsets_us) w.Frame(t0 + at, 0);
+      std::string path = TempPath("frames.pcap");
+      WriteBytes(path, other_order ? InOtherByteOrder(w.bytes) : w.bytes);
+      delete seen;
+      seen = new Seen();
+      seen->stop_after = c.stop_after;
+      stop_at_tick = c.stop_at_tick;
+      stopped_by_tick = false;
+      ResetClockModel();
+      SetVector(0x70, &kTickImage);
+      ticks = 0;
+      pending_seconds = 0;
+      SetOptions("lockstep");
+      ::testing::internal::CaptureStderr();
+      Start(path);
+      OutByte(0x70, 0x0A);
+      OutByte(0x71, 0x2F);  // 2 Hz
+      OutByte(0x70, 0x0B);
+      OutByte(0x71, 0x42);
+      SetMode(6);
+      bool resumed = false;
+      std::vector<uint32_t> by_second;  // frames handed on by the step of each second
+      for (int pass = 0; pass < 2000000 && !SourcePlayedOut(); ++pass) {
+        KeyWaiting();
+        if (pending_seconds.load() > 0) {
+          pending_seconds.fetch_sub(1);
+          by_second.push_back(seen->frames.load());
+        }
+        if (!resumed && ((c.stop_after != 0 && seen->frames.load() == c.stop_after) ||
+                         stopped_by_tick.load())) {
+          resumed = true;
+          SetMode(6);
+        }
       }
-      if (!resumed &&
-          ((c.stop_after != 0 && seen->frames.load() == c.stop_after) || stopped_by_tick.load())) {
-        resumed = true;
-        SetMode(6);
+      std::string said = ::testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(SourcePlayedOut());
+      ASSERT_EQ(c.played, seen->frames.load());
+      EXPECT_EQ(c.played < c.offsets_us.size() ? 1 : 0, std::count(said.begin(), said.end(), '\n'))
+          << said;
+      // Virtual time from the first frame; after the stop, from where time
+      // stood (the frame before, or the tick).
+      std::vector<int64_t> virtual_us;
+      int64_t resumed_by = 0;
+      for (uint32_t i = 0; i < c.played; ++i) {
+        if (c.resumed_at != 0 && i == c.resumed_at) {
+          int64_t stood =
+              c.stop_at_tick != 0 ? c.stop_at_tick * int64_t{500000} : c.offsets_us[i - 1];
+          resumed_by = c.offsets_us[i] - stood;
+        }
+        virtual_us.push_back(c.offsets_us[i] - resumed_by);
       }
-    }
-    std::string said = ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(SourcePlayedOut());
-    ASSERT_EQ(c.played, seen->frames.load());
-    EXPECT_EQ(c.played < c.offsets_us.size() ? 1 : 0, std::count(said.begin(), said.end(), '\n'))
-        << said;
-    // Virtual time from the first frame; after the stop, from where time
-    // stood (the frame before, or the tick).
-    std::vector<int64_t> virtual_us;
-    int64_t resumed_by = 0;
-    for (uint32_t i = 0; i < c.played; ++i) {
-      if (c.resumed_at != 0 && i == c.resumed_at) {
-        int64_t stood =
-            c.stop_at_tick != 0 ? c.stop_at_tick * int64_t{500000} : c.offsets_us[i - 1];
-        resumed_by = c.offsets_us[i] - stood;
+      // Without a stop, every second that holds a frame is stepped (a stop
+      // counts the seconds afresh from where play goes on).
+      if (c.resumed_at == 0) {
+        ASSERT_GT(by_second.size(), static_cast<size_t>(virtual_us.back() / 1000000));
       }
-      virtual_us.push_back(c.offsets_us[i] - resumed_by);
+      for (size_t k = 0; k < by_second.size(); ++k) {
+        auto before = std::lower_bound(virtual_us.begin(), virtual_us.end(),
+                                       static_cast<int64_t>(k + 1) * 1000000);
+        EXPECT_EQ(static_cast<uint32_t>(before - virtual_us.begin()), by_second[k])
+            << "second " << k;
+      }
+      for (uint32_t i = 0; i < c.played; ++i) {
+        ASSERT_EQ(static_cast<uint32_t>(virtual_us[i] / 500000), seen->ticks_before[i])
+            << "frame " << i;
+        int64_t stamp = t0 + c.offsets_us[i];
+        int64_t clock = seen->clock_at[i];
+        ASSERT_TRUE(clock <= stamp && clock / 10000 == stamp / 10000)
+            << "frame " << i << " stamped " << stamp << ", clock " << clock;
+      }
+      RemoveHostDriver();
+      SetVector(0x70, nullptr);
+      ResetClockModel();
     }
-    // Without a stop, every second that holds a frame is stepped (a stop
-    // counts the seconds afresh from where play goes on).
-    if (c.resumed_at == 0) {
-      ASSERT_GT(by_second.size(), static_cast<size_t>(virtual_us.back() / 1000000));
-    }
-    for (size_t k = 0; k < by_second.size(); ++k) {
-      auto before = std::lower_bound(virtual_us.begin(), virtual_us.end(),
-                                     static_cast<int64_t>(k + 1) * 1000000);
-      EXPECT_EQ(static_cast<uint32_t>(before - virtual_us.begin()), by_second[k]) << "second " << k;
-    }
-    for (uint32_t i = 0; i < c.played; ++i) {
-      ASSERT_EQ(static_cast<uint32_t>(virtual_us[i] / 500000), seen->ticks_before[i])
-          << "frame " << i;
-      int64_t stamp = t0 + c.offsets_us[i];
-      int64_t clock = seen->clock_at[i];
-      ASSERT_TRUE(clock <= stamp && clock / 10000 == stamp / 10000)
-          << "frame " << i << " stamped " << stamp << ", clock " << clock;
-    }
-    RemoveHostDriver();
-    SetVector(0x70, nullptr);
-    ResetClockModel();
-  }
   stop_at_tick = 0;
 }
 
