@@ -482,13 +482,16 @@ int ConsumeThenPeek(SourceFrame& frame) {
 int (*take_next_frame)(SourceFrame& frame) = ConsumeThenPeek;
 
 // PlayBatch for a source that plays in mode 6 only (`every_mode`: then every
-// frame played is taken by the mode), VLAN tags stripped or not.
-template <bool strip_vlan, bool every_mode>
+// frame played is taken by the mode), VLAN tags stripped or not, periodic
+// interrupts caught up before each frame or not (`catch_up`: not for a source
+// played from the foreground's poll, a lockstep replay, whose periodic
+// interrupts come on the virtual drive, never late).
+template <bool strip_vlan, bool every_mode, bool catch_up>
 void PlayBatchOf(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
   for (int in_batch = 1;; ++in_batch) {
     int now_mode = receive_mode.load(std::memory_order_acquire);
-    if (now_mode < source->play_mode) break;  // the frame stays the current one
-    CatchUpPeriodicInterrupts();              // the frame sees every tick due by its arrival
+    if (now_mode < source->play_mode) break;    // the frame stays the current one
+    if (catch_up) CatchUpPeriodicInterrupts();  // the frame sees every tick due by its arrival
     ReceiveFrame<!every_mode>(frame, now_mode, strip_vlan);
     if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
         stopping.load(std::memory_order_relaxed)) {
@@ -503,15 +506,24 @@ void PlayBatchOf(const FrameSourceOps* source, SourceFrame& frame, bool& ended) 
   }
 }
 
+template <bool strip_vlan, bool every_mode>
+void PlayBatchCatchingUp(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
+  if (play_from_poll) {
+    PlayBatchOf<strip_vlan, every_mode, false>(source, frame, ended);
+  } else {
+    PlayBatchOf<strip_vlan, every_mode, true>(source, frame, ended);
+  }
+}
+
 void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
-  // Both set once before the driver is installed.
+  // All set once before the driver is installed.
   bool every_mode = source->play_mode >= 6;
   if (VlanStripOn()) {
-    every_mode ? PlayBatchOf<true, true>(source, frame, ended)
-               : PlayBatchOf<true, false>(source, frame, ended);
+    every_mode ? PlayBatchCatchingUp<true, true>(source, frame, ended)
+               : PlayBatchCatchingUp<true, false>(source, frame, ended);
   } else {
-    every_mode ? PlayBatchOf<false, true>(source, frame, ended)
-               : PlayBatchOf<false, false>(source, frame, ended);
+    every_mode ? PlayBatchCatchingUp<false, true>(source, frame, ended)
+               : PlayBatchCatchingUp<false, false>(source, frame, ended);
   }
 }
 
