@@ -434,9 +434,9 @@ void FileConsume() {
 // Lockstep, the frame after one just handed on and consumed in the same
 // batch: FilePeek, done here for the common case (the next record of the run
 // lies whole in the reader's block, no jump, inside the second under way, the
-// seconds delivered as last seen). A frame just handed on leaves no frame
-// loaded and no step awaited; only the anchor may have gone with a mode
-// changed meanwhile.
+// seconds delivered as last seen). A frame just handed on leaves no step
+// awaited; only the anchor (and with it the short path) may have gone with a
+// mode changed meanwhile.
 [[gnu::always_inline]] inline int PeekNextInRun(SourceFrame& frame) {
   InlineRecord record;
   if (!file.short_path || file.run_left == 0 || !PeekInlineRecord(record)) {
