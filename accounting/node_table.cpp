@@ -56,10 +56,10 @@ uint64_t SlotValue(uint64_t key, uint16_t entry_index) {
   return key | (uint64_t{entry_index} + 1) * sizeof(NodeEntry) << 48;
 }
 
-// The entry a non-empty slot value points at.
-NodeEntry* SlotEntry(uint64_t held) {
+// The entry whose end lies `offset` bytes into the table.
+NodeEntry* SlotEntry(uint64_t offset) {
   char* table = reinterpret_cast<char*>(node_table);
-  return reinterpret_cast<NodeEntry*>(table + ((held >> 48) - sizeof(NodeEntry)));
+  return reinterpret_cast<NodeEntry*>(table + (offset - sizeof(NodeEntry)));
 }
 
 uint32_t IndexSlotOf(uint64_t key) {
@@ -132,17 +132,19 @@ void AttributeFrameToNode(const uint8_t* frame, FrameClass frame_class) {
   uint64_t key = SourceKey(frame);
   uint32_t slot = IndexSlotOf(key);
   uint64_t held = node_index[slot];
-  // Until the low 48 bits match the address, or the slot is empty.
-  while (((held ^ key) << 16) != 0 && held != 0) {
-    slot = (slot + 1) & (kIndexSlots - 1);
-    held = node_index[slot];
-  }
-  // An empty slot: for the all-zero address the low bits match as well.
-  if (held >> 48 == 0) [[unlikely]] {
-    AddNodeEntry(frame, frame_class, key, slot);
-    return;
-  }
-  NodeEntry* entry = SlotEntry(held);
+  // The entry's offset when the slot holds the address; outside 1..0xFFFF
+  // otherwise, for an empty slot too (offset 0, whatever the address).
+  uint64_t offset = std::rotr(held ^ key, 48);
+  while (offset - 1 >= 0xFFFF) [[unlikely]] {
+      if (held == 0) {
+        AddNodeEntry(frame, frame_class, key, slot);
+        return;
+      }
+      slot = (slot + 1) & (kIndexSlots - 1);
+      held = node_index[slot];
+      offset = std::rotr(held ^ key, 48);
+    }
+  NodeEntry* entry = SlotEntry(offset);
   ++entry->frames_sent;
   if (frame_class.protocol == kProtocolIp) {
     LearnIpAddress(*entry, frame + IpSourceOffset(frame_class));
