@@ -281,6 +281,17 @@ void RecordWholeSecond() {
   whole_seconds.values.push_back(static_cast<uint64_t>(handler_calls.load()));
 }
 
+// A fresh clock with the counting handler, repeating or not, and nothing
+// observed yet.
+void StartObservedRun(bool repeating) {
+  ResetClockModel();
+  SetVector(0x70, repeating ? &kRepeatingImage : &kCountingImage);
+  handler_calls = 0;
+  repeated_runs = 0;
+  whole_seconds = Observed{};
+  SetWholeSecondHook(RecordWholeSecond);
+}
+
 // A handler that can repeat gets steady stretches at once; what anyone can see
 // of them stays what single deliveries give: the handler's runs, the seconds,
 // the time at each whole second, the registers.
@@ -292,12 +303,7 @@ TEST_F(ClockModel, SteadyStretchesLookLikeSingleDeliveries) {
     Observed seen[2];
     Observed seconds[2];
     for (int repeating = 0; repeating < 2; ++repeating) {
-      ResetClockModel();
-      SetVector(0x70, repeating ? &kRepeatingImage : &kCountingImage);
-      handler_calls = 0;
-      repeated_runs = 0;
-      whole_seconds = Observed{};
-      SetWholeSecondHook(RecordWholeSecond);
+      StartObservedRun(repeating);
       EnablePeriodic(rate);
       for (uint64_t step : steps) {
         AdvanceVirtualClock(step);
@@ -364,12 +370,7 @@ TEST_F(ClockModel, TicksBetweenBusyAdvancesLookLikeSingleDeliveries) {
     Observed seen[2];
     Observed seconds[2];
     for (int repeating = 0; repeating < 2; ++repeating) {
-      ResetClockModel();
-      SetVector(0x70, repeating ? &kRepeatingImage : &kCountingImage);
-      handler_calls = 0;
-      repeated_runs = 0;
-      whole_seconds = Observed{};
-      SetWholeSecondHook(RecordWholeSecond);
+      StartObservedRun(repeating);
       EnablePeriodic(c.rate);
       uint8_t rate = c.rate;
       bool masked = false;
