@@ -25,8 +25,8 @@ namespace {
 constexpr uint32_t kMagicMicro = 0xA1B2C3D4;
 constexpr uint32_t kMagicNano = 0xA1B23C4D;
 constexpr uint32_t kFileHeaderSize = 24;
-constexpr uint32_t kRecordHeaderSize = 16;
-constexpr uint32_t kMaxRecordBytes = 262144;  // libpcap's largest Ethernet snapshot
+constexpr uint32_t kRecordHeaderSize = kCaptureRecordHeaderSize;
+constexpr uint32_t kMaxRecordBytes = kCaptureMaxRecordBytes;
 // One read() at most this much: 64 KiB stay in the core's own cache, of any
 // size, between the kernel's copy and the records' use, where blocks of
 // megabytes went out to memory and came back.
@@ -179,20 +179,8 @@ int ReadBlockRecord(CaptureRecord& record, std::string& error) {
   return 1;
 }
 
-// The next record when it lies whole in the block and is sound; false
-// otherwise, and nothing is taken (the next ReadBlockRecord reads it, or
-// tells what is wrong with it).
-inline bool TakeWholeRecord(CaptureRecord& record) {
-  size_t have = Unread();
-  if (have < kRecordHeaderSize) return false;
-  RecordHeader h = DecodeHeader(view.next);
-  if (h.caplen > kMaxRecordBytes || have < kRecordHeaderSize + size_t{h.caplen}) return false;
-  TakeRecord(h, record);
-  return true;
-}
-
 // The size of the record at `at` (header included) when it lies whole before
-// `end` and is sound, else 0: TakeWholeRecord's test.
+// `end` and is sound, else 0.
 size_t WholeRecordSize(const uint8_t* at, const uint8_t* end) {
   size_t have = static_cast<size_t>(end - at);
   if (have < kRecordHeaderSize) return 0;
@@ -201,29 +189,13 @@ size_t WholeRecordSize(const uint8_t* at, const uint8_t* end) {
   return kRecordHeaderSize + size_t{h.caplen};
 }
 
-// TakeWholeRecord for the records that follow, in a file of either byte
-// order and stamp resolution whose lengths are in the usual order: up to
-// `count` of them, how many taken.
-template <bool kSwapped, bool kNano>
-int TakeWholeRecords(CaptureRecord* records, int count) {
-  const uint8_t* at = view.next;
-  const uint8_t* const end = view.end;
-  const uint32_t snapshot = state.reader.snapshot;
-  int taken = 0;
-  while (taken < count && end - at >= kRecordHeaderSize) {
-    uint32_t caplen = Load32(at + 8, kSwapped);
-    if (caplen > kMaxRecordBytes || size_t(end - at) < kRecordHeaderSize + size_t{caplen}) break;
-    uint32_t fraction = Load32(at + 4, kSwapped);
-    CaptureRecord& record = records[taken++];
-    record.bytes = at + kRecordHeaderSize;
-    record.caplen = caplen > snapshot ? snapshot : caplen;
-    record.len = Load32(at + 12, kSwapped);
-    record.seconds = Load32(at, kSwapped);
-    record.subsecond_ns = kNano ? int64_t{fraction} : int64_t{fraction} * 1000;
-    at += kRecordHeaderSize + size_t{caplen};
-  }
-  view.next = at;
-  return taken;
+// The next record when it lies whole in the block and is sound; false
+// otherwise, and nothing is taken (the next ReadBlockRecord reads it, or
+// tells what is wrong with it).
+bool TakeWholeRecord(CaptureRecord& record) {
+  if (WholeRecordSize(view.next, view.end) == 0) return false;
+  TakeRecord(DecodeHeader(view.next), record);
+  return true;
 }
 
 int ReadLibpcapRecord(CaptureRecord& record, std::string& error) {
@@ -345,15 +317,6 @@ int ReadCaptureRecords(CaptureRecord* records, int count, std::string& error) {
   if (count <= 0) return 0;
   int got = ReadCaptureRecord(records[0], error);
   if (got != 1 || !state.blocks) return got;
-  const BlockReader& r = state.reader;
-  if (r.lengths == LengthOrder::kNormal) {
-    if (r.swapped) {
-      return 1 + (r.nano ? TakeWholeRecords<true, true>(records + 1, count - 1)
-                         : TakeWholeRecords<true, false>(records + 1, count - 1));
-    }
-    return 1 + (r.nano ? TakeWholeRecords<false, true>(records + 1, count - 1)
-                       : TakeWholeRecords<false, false>(records + 1, count - 1));
-  }
   int taken = 1;
   while (taken < count && TakeWholeRecord(records[taken])) ++taken;
   return taken;

@@ -11,6 +11,11 @@
 #include <cstring>
 #include <string>
 
+// A classic pcap record's header, and the longest record data there is
+// (libpcap's largest Ethernet snapshot): longer is damage.
+constexpr uint32_t kCaptureRecordHeaderSize = 16;
+constexpr uint32_t kCaptureMaxRecordBytes = 262144;
+
 struct CaptureRecord {
   const uint8_t* bytes = nullptr;  // valid until the next read or close
   uint32_t caplen = 0;             // bytes kept (at most the file's snapshot length)
@@ -72,11 +77,11 @@ struct InlineRecord {
     return value;
   };
   uint32_t caplen = field(2);
-  record.bytes = at + 16;
+  record.bytes = at + kCaptureRecordHeaderSize;
   record.caplen = caplen > view.snapshot ? view.snapshot : caplen;
   record.len = field(3);
   record.stamp_ns = int64_t{field(0)} * 1000000000 + int64_t{field(1)} * view.fraction_ns;
-  record.after = at + 16 + caplen;
+  record.after = at + kCaptureRecordHeaderSize + caplen;
 }
 
 // With `fraction_ns` not 0 only: the next record when it lies whole and sound
@@ -89,7 +94,10 @@ struct InlineRecord {
   const uint8_t* at = view.next;
   uint32_t caplen;
   std::memcpy(&caplen, at + 8, 4);
-  if (caplen > 262144 || static_cast<size_t>(view.end - at) < 16 + size_t{caplen}) return false;
+  if (caplen > kCaptureMaxRecordBytes ||
+      static_cast<size_t>(view.end - at) < kCaptureRecordHeaderSize + size_t{caplen}) {
+    return false;
+  }
   DecodeInlineRecord(at, record);
   return true;
 }

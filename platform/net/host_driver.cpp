@@ -44,12 +44,10 @@ struct DriverState {
   const FrameSourceOps* source;
   SourceIdentity identity;
   HandleSlot handles[kHandleCount];
-  // The first handle in use, when it takes every type: every frame goes to
-  // it. Null otherwise.
-  HandleSlot* takes_every_type;
-  // That handle's receiver and number (in BX's place of a receiver call's
-  // first word of registers), when it has a receiver; null and 0 otherwise
-  // (MatchHandle then finds the frame's handle).
+  // When the first handle in use takes every type and has a receiver, every
+  // frame goes to it: its receiver and number (in BX's place of a receiver
+  // call's first word of registers). Null and 0 otherwise (MatchHandle then
+  // finds the frame's handle).
   FarRoutine every_type_receiver;
   uint64_t every_type_bx;
   HostDriverStatistics counters;    // the driver's own
@@ -122,18 +120,14 @@ HandleSlot* FindHandle(uint16_t handle) {
 
 // After access_type and release_type.
 void NoteHandlesChanged() {
-  state.takes_every_type = nullptr;
   state.every_type_receiver = nullptr;
   state.every_type_bx = 0;
   for (HandleSlot& slot : state.handles) {
     if (!slot.in_use) continue;
-    if (slot.template_length == 0) {
-      state.takes_every_type = &slot;
-      if (slot.receiver != nullptr) {
-        state.every_type_receiver = slot.receiver;
-        state.every_type_bx = uint64_t{static_cast<uint16_t>(kHandleBase + (&slot - state.handles))}
-                              << 16;
-      }
+    if (slot.template_length == 0 && slot.receiver != nullptr) {
+      state.every_type_receiver = slot.receiver;
+      state.every_type_bx = uint64_t{static_cast<uint16_t>(kHandleBase + (&slot - state.handles))}
+                            << 16;
     }
     return;
   }
@@ -321,15 +315,11 @@ bool MatchesTemplate(const uint8_t* bytes, uint32_t held, const HandleSlot& slot
 }
 
 // The first handle whose type template the frame matches.
-inline HandleSlot* MatchHandle(const uint8_t* bytes, uint32_t held, uint16_t& handle) {
-  if (HandleSlot* slot = state.takes_every_type) {
-    handle = static_cast<uint16_t>(kHandleBase + (slot - state.handles));
-    return slot;
-  }
+HandleSlot* MatchHandle(const uint8_t* bytes, uint32_t held, uint16_t& handle) {
   for (int i = 0; i < kHandleCount; ++i) {
     HandleSlot& slot = state.handles[i];
     if (!slot.in_use) continue;
-    if (slot.template_length == 0 || MatchesTemplate(bytes, held, slot)) {
+    if (MatchesTemplate(bytes, held, slot)) {
       handle = static_cast<uint16_t>(kHandleBase + i);
       return &slot;
     }

@@ -406,7 +406,7 @@ void FileConsume() {
   file.ready = false;
 }
 
-// Lockstep: the rest of PeekNextInRun for the frame it has taken, read from
+// Lockstep: the rest of FileConsumeAndPeek for the frame it has taken, read from
 // `file`: virtual time moved to the frame, the step looked for only if that
 // delivered a whole second, the DOS clock set.
 [[gnu::noinline]] int AdvanceToTakenFrame() {
@@ -431,13 +431,13 @@ void FileConsume() {
   return AdvanceToTakenFrame();
 }
 
-// Lockstep, the frame after one just handed on and consumed in the same
-// batch: FilePeek, done here for the common case (the next record of the run
-// lies whole in the reader's block, no jump, inside the second under way, the
-// seconds delivered as last seen). A frame just handed on leaves no step
-// awaited; only the anchor (and with it the short path) may have gone with a
-// mode changed meanwhile.
-[[gnu::always_inline]] inline int PeekNextInRun(SourceFrame& frame) {
+// As FileConsume and then FilePeek, in one call. Lockstep, the frame after
+// one just handed on in the same batch: FilePeek, done here for the common
+// case (the next record of the run lies whole in the reader's block, no
+// jump, inside the second under way, the seconds delivered as last seen). A
+// frame just handed on leaves no step awaited; only the anchor (and with it
+// the short path) may have gone with a mode changed meanwhile.
+int FileConsumeAndPeek(SourceFrame& frame) {
   InlineRecord record;
   if (!file.short_path || file.run_left == 0 || !PeekInlineRecord(record)) {
     FileConsume();
@@ -453,7 +453,7 @@ void FileConsume() {
   file.last_stamp_ns = file.stamp_ns;  // FileConsume's
   TakeInlineRecord(record);
   --file.run_left;
-  file.current_at = record.bytes - 16;  // its header
+  file.current_at = record.bytes - kCaptureRecordHeaderSize;  // its header
   frame.bytes = record.bytes;
   frame.held = std::min(record.caplen, record.len);
   frame.wire_length = record.len;  // frame.receive_error stays false
@@ -475,10 +475,6 @@ void FileConsume() {
   FollowWallClock(stamp_ns);
   return 1;
 }
-
-// As FileConsume and then FilePeek, in one call. Lockstep, the frame after
-// one just handed on in the same batch: the short path when it may be taken.
-int FileConsumeAndPeek(SourceFrame& frame) { return PeekNextInRun(frame); }
 
 bool FilePlayedOut() { return played_out.load(std::memory_order_acquire); }
 

@@ -231,6 +231,17 @@ uint64_t TicksToWholeSecond(uint64_t delivered) {
   return (kBaseHz - delivered % kBaseHz + cycles - 1) >> std::countr_zero(cycles);
 }
 
+// Counts `count` steady periodic interrupts delivered, from `before` cycles:
+// the handler's repeat (when a handler runs) and the whole-second hook when
+// they complete a second.
+inline void CountSteadyTicks(VectorAddress handler, bool runs, uint64_t before, uint64_t count) {
+  delivered_cycles.store(before + count * cycles);
+  if (runs) handler->repeat(static_cast<uint32_t>(count));
+  if ((before + count * cycles) / kBaseHz != before / kBaseHz) {
+    if (void (*hook)() = whole_second_hook.load()) hook();
+  }
+}
+
 // The interrupt now requested finds the devices as the last delivery found
 // them, with the same handler: when that handler can repeat, this one and
 // every further one due by `target` (up to the one that completes the next
@@ -264,11 +275,7 @@ bool DeliverSteadyRun(uint64_t target, bool untouched) {
   request_pending.store(false, std::memory_order_release);
   events += count - 1;
   virtual_now_ns.store(origin_ns + EventOffset(events), std::memory_order_release);
-  delivered_cycles.store(before + count * cycles);
-  if (runs) handler->repeat(static_cast<uint32_t>(count));
-  if ((before + count * cycles) / kBaseHz != before / kBaseHz) {
-    if (void (*hook)() = whole_second_hook.load()) hook();
-  }
+  CountSteadyTicks(handler, runs, before, count);
   UpdateFastPath();
   return true;
 }
@@ -289,11 +296,7 @@ enum SteadyOutcome { kSteadyNone, kSteadyDone, kSteadyMoreDue };
   virtual_now_ns.store(origin_ns + EventOffset(events), std::memory_order_release);
   uint64_t after = origin_ns + EventOffset(events + 1);
   next_due_fast.store(after, std::memory_order_release);
-  delivered_cycles.store(before + count * cycles);
-  if (last.runs) last.handler->repeat(static_cast<uint32_t>(count));
-  if ((before + count * cycles) / kBaseHz != before / kBaseHz) {
-    if (void (*hook)() = whole_second_hook.load()) hook();
-  }
+  CountSteadyTicks(last.handler, last.runs, before, count);
   return after > target ? kSteadyDone : kSteadyMoreDue;
 }
 
@@ -320,12 +323,7 @@ SteadyOutcome DeliverSteadyTicks(uint64_t target) {
   virtual_now_ns.store(due, std::memory_order_release);
   ++events;
   next_due_fast.store(after, std::memory_order_release);
-  uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
-  delivered_cycles.store(before + cycles);
-  if (last.runs) last.handler->repeat(1);
-  if ((before + cycles) / kBaseHz != before / kBaseHz) {
-    if (void (*hook)() = whole_second_hook.load()) hook();
-  }
+  CountSteadyTicks(last.handler, last.runs, delivered_cycles.load(std::memory_order_relaxed), 1);
   return kSteadyDone;
 }
 
@@ -487,7 +485,9 @@ namespace {
 // itself. Ticks mostly come into devices nothing touched since the tick
 // before (a busy wire's between two frames, a quiet wire's stretches): they
 // take the short way, a whole second's at a time.
-[[gnu::noinline]] void AdvanceDelivering(uint64_t nanoseconds) {
+}  // namespace
+
+void AdvanceVirtualClockDelivering(uint64_t nanoseconds) {
   bool deliver = !InterruptsDisabledHere();
   if (deliver) EnterInterruptLevel();
   uint64_t target = virtual_now_ns.load() + nanoseconds;
@@ -500,10 +500,6 @@ namespace {
   if (deliver) LeaveInterruptLevel();
   if (target > virtual_now_ns.load()) virtual_now_ns.store(target, std::memory_order_release);
 }
-
-}  // namespace
-
-void AdvanceVirtualClockDelivering(uint64_t nanoseconds) { AdvanceDelivering(nanoseconds); }
 
 uint64_t VirtualClockNanoseconds() { return virtual_now_ns.load(); }
 
