@@ -1,12 +1,12 @@
 // Utilisation and counter differences.
 #include "accounting/sampling.h"
 
-#include "platform/net/link_speed.h"
+#include "platform/services/host_services.h"
 
 int16_t Utilisation(uint32_t frames, uint32_t bytes) {
   // frames × 12 stands for each frame's preamble and gap; the divisor is 1240.
   uint32_t units = 0;
-  const uint64_t link = LinkBitsPerSecond();
+  const uint64_t link = CurrentHostServices().link_bits_per_second();
   if (link == kDefaultLinkBits) {
     units = (frames * 12u + bytes) / 1240u;
   } else {

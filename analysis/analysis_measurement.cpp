@@ -14,7 +14,7 @@
 #include "files/node_names.h"
 #include "pktdrv/packet_driver.h"
 #include "platform/dos/dos.h"
-#include "platform/metrics/meter.h"
+#include "platform/services/host_services.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/key_bar.h"
@@ -84,7 +84,7 @@ void DoSecond(Measurement& m) {
   ShowCapture(m);
   ShowShareTables(m.protocol, m.size, m.total_frames);
   DrawGraphLine(m.graph_line, m.utilisation);
-  MeterAnalysisSecond(m.frames, m.bytes, GetNodeCount());
+  CurrentHostServices().meter_analysis_second(m.frames, m.bytes, GetNodeCount());
   m.elapsed_seconds += 1;
   m.idle_passes = 0;
 }
@@ -138,13 +138,14 @@ void StartMeasurement(DosDate& date, DosTime& time) {
   SelectTickRate(kAnalysisTickRate);
   StartTimeBase();
   get_statistics(GetStatisticsBaseline());
-  MeterAnalysisStart(CountedFrames(), CountedBytes(), ProtocolCounters(), SizeCounters());
+  CurrentHostServices().meter_analysis_start(CountedFrames(), CountedBytes(), ProtocolCounters(),
+                                             SizeCounters());
   set_rcv_mode(kReceiveAll);
 }
 
 void EndMeasurement(Measurement& m, const DosDate& date, const DosTime& time) {
   set_rcv_mode(kReceiveNone);
-  MeterMeasurementEnd();
+  CurrentHostServices().meter_measurement_end();
   SetCaptureMode(0);
   release_type();
   access_type(NullReceiver);

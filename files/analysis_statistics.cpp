@@ -13,7 +13,7 @@
 #include "files/capture_file.h"
 #include "files/save_name.h"
 #include "files/text_file.h"
-#include "platform/host/host_options.h"
+#include "platform/services/host_services.h"
 #include "screen/graphics.h"
 #include "screen/message_box.h"
 
@@ -56,7 +56,7 @@ void SaveAnalysisStatistics() {
   char stem[kSaveStemSize];
   // With --save-capture the stem must be free for the capture file as well.
   static const char* const kExtensions[] = {"ALG", "PCA"};
-  const bool with_capture = CurrentHostOptions().save_capture;
+  const bool with_capture = CurrentHostServices().save_capture;
   if (ChooseSaveStem(SaveKind::kAnalysis, r.measurement, name, kExtensions, with_capture ? 2 : 1,
                      stem) != 0) {
     ShowMessage(name, "    ファイルが開けません", "");

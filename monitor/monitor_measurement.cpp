@@ -9,7 +9,7 @@
 #include "monitor/monitor_screen.h"
 #include "monitor/monitor_values.h"
 #include "platform/dos/dos.h"
-#include "platform/metrics/meter.h"
+#include "platform/services/host_services.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"
 #include "screen/key_bar.h"
@@ -60,7 +60,7 @@ void StartMonitorMeasurement(MonitorRun& run) {
   SelectTickRate(kMonitorTickRate);
   StartTimeBase();
   get_statistics(GetStatisticsBaseline());
-  MeterMonitorStart();
+  CurrentHostServices().meter_monitor_start();
   set_rcv_mode(kReceiveEverything);
   std::memset(&run, 0, sizeof run);
   // A reading that fails at the first step leaves the baseline standing, so
@@ -72,7 +72,7 @@ void StartMonitorMeasurement(MonitorRun& run) {
 void DoMonitorSecond(MonitorRun& run) {
   TakeSecondFigures(run);
   StoreMonitorSample(run.frames, run.utilisation, run.errors);
-  MeterMonitorSecond(run.frames, run.bytes, run.errors);
+  CurrentHostServices().meter_monitor_second(run.frames, run.bytes, run.errors);
 
   ShowMonitorCount(kFramesRow, run.frames);
   if (run.frames > run.peak_frames) {
@@ -127,7 +127,7 @@ bool RunMonitorPass(MonitorRun& run) {
 
 void EndMonitorMeasurement() {
   set_rcv_mode(kReceiveNothing);
-  MeterMeasurementEnd();
+  CurrentHostServices().meter_measurement_end();
   StopTimeBase();
   Beep(1);
 }

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/net/link_speed.h"
+#include "platform/services/host_services.h"
 #include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/colours.h"
@@ -126,7 +126,7 @@ uint32_t AtMostFullBar(uint32_t length) { return length > kFullBar ? kFullBar : 
 const MonitorScaleLabels& MonitorScaleLabelsFor(int zoom) {
   if (zoom < 0) zoom = 0;
   if (zoom > 5) zoom = 5;
-  const uint64_t link = LinkBitsPerSecond();
+  const uint64_t link = CurrentHostServices().link_bits_per_second();
   if (link == kDefaultLinkBits) return kScaleLabels[zoom];
   // Another link: the frames scale grows with it; utilisation stays a share.
   static char middle[24], end[24];
@@ -152,7 +152,7 @@ void DrawMonitorScreen(int16_t what) {
 // Lengths are worked out in 32 bits and cut to the full bar afterwards, so a
 // huge figure can't wrap round to a short bar.
 uint32_t FramesBarLength(uint32_t frames, int zoom) {
-  const uint64_t link = LinkBitsPerSecond();
+  const uint64_t link = CurrentHostServices().link_bits_per_second();
   if (link != kDefaultLinkBits) {
     // 200 pixels for the full scale, which grows with the link.
     if (zoom < 0) zoom = 0;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "pktdrv/packet_driver.h"
-#include "platform/net/link_speed.h"
+#include "platform/services/host_services.h"
 #include "platform/video/console.h"
 #include "screen/catalogue.h"
 
@@ -119,5 +119,6 @@ void DrawDriverInfo(int mode) {
   DrawPanel(kDriverParametersPanel);
   WriteDriverInfo(*GetDriverInfo());
   WriteDriverParameters(*GetDriverParameters());
-  if (LinkBitsPerSecond() != kDefaultLinkBits) WriteLinkSpeed(LinkBitsPerSecond());
+  const uint64_t link = CurrentHostServices().link_bits_per_second();
+  if (link != kDefaultLinkBits) WriteLinkSpeed(link);
 }

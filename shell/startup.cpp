@@ -1,10 +1,10 @@
 // Program entry: options, hooks, banner, packet driver, graphics, main menu.
 #include "files/vendor_table.h"
 #include "pktdrv/packet_driver.h"
-#include "platform/video/console.h"
 #include "platform/dos/dos.h"
-#include "platform/host/host_machine.h"
 #include "platform/dos/keyboard.h"
+#include "platform/services/host_services.h"
+#include "platform/video/console.h"
 #include "screen/graphics.h"
 #include "shell/driver_setup.h"
 #include "shell/hooks.h"

@@ -1,5 +1,11 @@
 #!/usr/bin/env python3
-"""The host machine's dependency figures.
+"""The host machine's dependency figures, and the system's boundary.
+
+The boundary: the system's folders may include, of platform/, only the headers
+of the machine target and the host services (MACHINE_HEADERS). With
+--boundary the script checks that alone, prints file:line for every other
+include of platform/ in the system, and exits 1 if there is one. It reads the
+tree under --root DIR (default: this checkout) and needs no build.
 
 Include arrows: the #include lines of platform/ that cross from one folder
 into another, and the folder pairs they connect. Module arrows: A -> B when the
@@ -9,6 +15,7 @@ that implements what is used. Circles are the groups of modules that reach
 each other along module arrows.
 
     tools/platform_graph.py [BUILD_DIR]   (default build; -v lists every arrow)
+    tools/platform_graph.py --boundary [--root DIR]
 """
 import collections
 import os
@@ -20,6 +27,59 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PARTS = sorted(d for d in os.listdir(os.path.join(ROOT, "platform"))
                if os.path.isdir(os.path.join(ROOT, "platform", d)))
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(platform/[^"]+)"', re.M)
+
+# The system's folders, written as they would run on the PC.
+SYSTEM = ("accounting", "analysis", "files", "monitor", "nodes", "pktdrv", "screen", "shell")
+# What the system may include of platform/: the machine (the PC's registers,
+# interrupts and ports, DOS with its keyboard, speaker and file names, the
+# console and the surface) and the one header of host services.
+MACHINE_HEADERS = frozenset({
+    "platform/pc/regs.h",
+    "platform/pc/interrupts.h",
+    "platform/pc/ports.h",
+    "platform/dos/dos.h",
+    "platform/dos/dos_names.h",
+    "platform/dos/keyboard.h",
+    "platform/dos/speaker.h",
+    "platform/video/console.h",
+    "platform/video/surface.h",
+    "platform/services/host_services.h",
+})
+# Any include that names platform/, in quotes or brackets, also by a relative path.
+ANY_PLATFORM_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]*\bplatform/[^">]*)[">]')
+SOURCE_ENDINGS = (".h", ".hpp", ".hh", ".cpp", ".cc", ".cxx", ".c", ".inc", ".ipp")
+
+
+def stray_includes(root):
+    """(file, line number, header) for every include of platform/ in the system
+    that is not one of the machine's headers, in file order."""
+    strays = []
+    for folder in SYSTEM:
+        for top, dirs, files in os.walk(os.path.join(root, folder)):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(SOURCE_ENDINGS):
+                    continue
+                path = os.path.join(top, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = ANY_PLATFORM_INCLUDE.match(line)
+                        if not m:
+                            continue
+                        header = m.group(1)
+                        header = header[header.index("platform/"):]
+                        header = os.path.normpath(header).replace(os.sep, "/")
+                        if header not in MACHINE_HEADERS:
+                            strays.append((os.path.relpath(path, root), number, header))
+    return strays
+
+
+def check_boundary(root):
+    strays = stray_includes(root)
+    for path, number, header in strays:
+        print(f"{path}:{number}: includes {header}, which is not a machine header")
+    print(f"system includes of platform/ outside the machine: {len(strays)}")
+    return 1 if strays else 0
 
 
 def include_arrows():
@@ -106,6 +166,10 @@ def circles(arrows):
 
 
 def main():
+    if "--boundary" in sys.argv:
+        args = sys.argv[1:]
+        root = args[args.index("--root") + 1] if "--root" in args else ROOT
+        sys.exit(check_boundary(root))
     args = [a for a in sys.argv[1:] if a != "-v"]
     verbose = "-v" in sys.argv
     build = args[0] if args else os.path.join(ROOT, "build")
@@ -119,6 +183,7 @@ def main():
         if verbose:
             for line in v:
                 print("      " + line)
+    print(f"system includes of platform/ outside the machine: {len(stray_includes(ROOT))}")
     mods = module_arrows(build)
     count = sum(len(v) for v in mods.values())
     pairs = sorted((a, b) for a in mods for b in mods[a] if a < b and a in mods.get(b, []))

@@ -6,12 +6,28 @@
 #include <cstdio>
 
 #include "platform/display/display.h"
+#include "platform/host/host_options.h"
+#include "platform/metrics/meter.h"
 #include "platform/metrics/metrics_server.h"
 #include "platform/net/host_driver.h"
+#include "platform/net/link_speed.h"
 #include "platform/pc/clock_model.h"
+#include "platform/services/host_services.h"
 
 namespace {
 std::atomic<bool> shut_down{false};
+}
+
+void InstallHostServices() {
+  HostServices services;
+  services.meter_monitor_start = MeterMonitorStart;
+  services.meter_monitor_second = MeterMonitorSecond;
+  services.meter_analysis_start = MeterAnalysisStart;
+  services.meter_analysis_second = MeterAnalysisSecond;
+  services.meter_measurement_end = MeterMeasurementEnd;
+  services.link_bits_per_second = LinkBitsPerSecond;
+  services.save_capture = CurrentHostOptions().save_capture;
+  SetHostServices(services);
 }
 
 void ShutdownHost() {

@@ -23,6 +23,7 @@
 #include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
 #include "platform/pc/clock_model.h"
+#include "platform/services/host_services.h"
 
 namespace {
 void OnBreakSignal(int) { RaiseBreak(); }
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
   if (options.link_auto) ResolveLinkSpeed();
   SetMetricsSource(MetricsSourceLabel(HostDriverSource()));
 
+  InstallHostServices();
   std::vector<char*> system_argv;
   for (std::string& arg : options.system_args) system_argv.push_back(arg.data());
   system_argv.push_back(nullptr);

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr uint64_t kDefaultLinkBits = 10'000'000;
+#include "platform/services/host_services.h"  // kDefaultLinkBits
+
 constexpr uint64_t kMaxLinkBits = 400'000'000'000;
 
 uint64_t LinkBitsPerSecond();

@@ -5,7 +5,9 @@
 
 #include "accounting/monitor_series.h"
 #include "platform/dos/dos.h"
+#include "platform/host/host_machine.h"
 #include "platform/net/link_speed.h"
+#include "platform/services/host_services.h"
 
 namespace {
 
@@ -58,6 +60,8 @@ TEST(Sampling, UtilisationAgainstTheLinkSpeed) {
       {1'000'000, 1000, 1000000, 8161},  // a slower line than 10M
       {1'000'000, 0, 0xFFFFFFFFu, 32767},
   };
+  // The system reads the host's link speed through the host services.
+  InstallHostServices();
   for (const Case& c : cases) {
     SetLinkBitsPerSecond(c.link);
     int32_t held = Utilisation(c.frames, c.bytes);
@@ -65,6 +69,7 @@ TEST(Sampling, UtilisationAgainstTheLinkSpeed) {
   }
   SetLinkBitsPerSecond(kDefaultLinkBits);
   EXPECT_EQ(Utilisation(1000, 1000000), 816);
+  SetHostServices(HostServices{});
 }
 
 TEST(Sampling, LinkSpeedValues) {

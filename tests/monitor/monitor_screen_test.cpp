@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/host_machine.h"
 #include "platform/net/link_speed.h"
+#include "platform/services/host_services.h"
 #include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "screen/graphics.h"
@@ -244,6 +246,8 @@ TEST_F(MonitorScreenTest, FramesScaleGrowsWithTheLinkSpeed) {
       {400'000'000'000, 5, "64M", "128M", 0xFFFFFFFFu, 200},
       {1'000'000, 0, "   5", "  10", 5, 100},
   };
+  // The system reads the host's link speed through the host services.
+  InstallHostServices();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.link << " zoom " << c.zoom);
     SetLinkBitsPerSecond(c.link);
@@ -259,6 +263,7 @@ TEST_F(MonitorScreenTest, FramesScaleGrowsWithTheLinkSpeed) {
     ExpectBandLabels(30, 112, end_x, 230, c.middle, c.end);
   }
   SetLinkBitsPerSecond(kDefaultLinkBits);
+  SetHostServices(HostServices{});
 }
 
 TEST_F(MonitorScreenTest, LinesWrapAfter181SecondsWithTheMarkBelowTheNewest) {
