@@ -10,9 +10,11 @@ byte for byte with reviewed copies checked in under tests/replays/expected.
       runs each case in its own scratch folder and compares what it left
       with expected/CASE; prints the first difference of each as a diff,
       exit 1 if any case differs.
-  replay_cases.py regenerate CASE...
-      runs each case and writes what it left into expected/CASE, replacing
-      what was there (review the change with git diff before committing it).
+  replay_cases.py regenerate [CASE...]
+      runs each case (every one when none is named, and then removes the
+      expected files of cases no longer listed) and writes what it left into
+      expected/CASE, replacing what was there (review the change with git
+      diff before committing it).
 
 The environment names the program (TORMA), the folder of the generated
 captures (REPLAY_INPUTS) and the folder the scratch folders go in
@@ -33,7 +35,8 @@ keys/NAME. The arguments go on the command line after the fixed ones
 (-r CAPTURE --speed lockstep --display none --clock 2024-05-21T09:05:07);
 an argument VAR=VALUE sets a variable of the environment instead (TZ is UTC
 and LC_ALL C.UTF-8, so that standard output is UTF-8, unless one does) and
-+NAME copies files/NAME into the scratch folder first.
++PATH copies files/PATH into the scratch folder first, under the last part of
+its name.
 
 What a case leaves is every file of its scratch folder but the capture, the
 screenshots (*.png) and the files copied in that it did not change, and
@@ -63,6 +66,7 @@ IDLE_LABEL = 'CPU空き'
 # Files written in Shift-JIS with CR LF, shown decoded in a diff.
 SJIS_SUFFIXES = ('.ALG', '.FLG', '.INI')
 
+sys.dont_write_bytecode = True  # the helpers' folders stay as checked out
 sys.path.insert(0, os.path.join(SOURCE, 'tests', 'support'))
 sys.path.insert(0, os.path.join(SOURCE, 'tools'))
 
@@ -153,8 +157,9 @@ def run_case(name, fields):
     command += FIXED + ['--keys', keys]
     for argument in arguments:
         if argument.startswith('+'):
-            shutil.copy(os.path.join(HERE, 'files', argument[1:]), work)
-            copied[argument[1:]] = open(os.path.join(work, argument[1:]), 'rb').read()
+            local = os.path.join(work, os.path.basename(argument[1:]))
+            shutil.copy(os.path.join(HERE, 'files', argument[1:]), local)
+            copied[os.path.basename(local)] = open(local, 'rb').read()
         elif '=' in argument and not argument.startswith(('-', '/')):
             variable, value = argument.split('=', 1)
             env[variable] = value
@@ -311,6 +316,10 @@ def main():
     if verb == 'regenerate':
         for name in names or list(table):
             regenerate(name, table[name])
+        if not names:
+            for stale in sorted(set(os.listdir(EXPECTED)) - set(table)):
+                shutil.rmtree(os.path.join(EXPECTED, stale))
+                print('%s: no such case any more, its expected files removed' % stale)
         return 0
     sys.exit(__doc__)
 
