@@ -23,10 +23,10 @@ uint8_t long_frame_buffer[kLongFrameBufferSize];
 // What the receiver touches for every frame, together: the first cache line
 // holds the counters every frame steps, the second the rest.
 struct alignas(64) ReceiverState {
+  ByteCounter bytes_total{0};
   AccountingCounter protocol_counters[kProtocolCounterCount];
   AccountingCounter size_counters[kSizeCounterCount];
   AccountingCounter frames_total{0};
-  AccountingCounter bytes_total{0};
   // What the first call handed out, for the second call.
   uint16_t announced_length = 0;
   uint8_t* announced_buffer = receive_buffer;
@@ -34,17 +34,19 @@ struct alignas(64) ReceiverState {
 ReceiverState receiver;
 // The totals as the previous take read them (foreground only).
 uint32_t frames_taken = 0;
-uint32_t bytes_taken = 0;
+uint64_t bytes_taken = 0;
 
-inline void Add(AccountingCounter& counter, uint32_t amount) {
+template <typename Counter, typename Amount>
+inline void Add(Counter& counter, Amount amount) {
   counter.store(counter.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
 }
 
-inline void Bump(AccountingCounter& counter) { Add(counter, 1); }
+inline void Bump(AccountingCounter& counter) { Add(counter, 1u); }
 
-uint32_t TakeGrowth(const AccountingCounter& total, uint32_t& taken) {
-  uint32_t now = total.load(std::memory_order_relaxed);
-  uint32_t growth = now - taken;
+template <typename Value>
+Value TakeGrowth(const std::atomic<Value>& total, Value& taken) {
+  Value now = total.load(std::memory_order_relaxed);
+  Value growth = now - taken;
   taken = now;
   return growth;
 }
@@ -65,7 +67,7 @@ uint32_t TakeGrowth(const AccountingCounter& total, uint32_t& taken) {
   Bump(receiver.protocol_counters[ProtocolCounterElement(frame_class.protocol)]);
   Bump(receiver.size_counters[SizeClassOf(length)]);
   Bump(receiver.frames_total);
-  Add(receiver.bytes_total, length);
+  Add(receiver.bytes_total, uint64_t{length});
   // The station last, with nothing after it: its rare paths end the frame.
   if (CaptureOn()) [[unlikely]] {
     AttributeAndCapture(frame, length, frame_class);
@@ -105,11 +107,11 @@ void ResetAccounting() {
 
 uint32_t TakeSecondFrames() { return TakeGrowth(receiver.frames_total, frames_taken); }
 
-uint32_t TakeSecondBytes() { return TakeGrowth(receiver.bytes_total, bytes_taken); }
+uint64_t TakeSecondBytes() { return TakeGrowth(receiver.bytes_total, bytes_taken); }
 
 const AccountingCounter* CountedFrames() { return &receiver.frames_total; }
 
-const AccountingCounter* CountedBytes() { return &receiver.bytes_total; }
+const ByteCounter* CountedBytes() { return &receiver.bytes_total; }
 
 const AccountingCounter* ProtocolCounters() { return receiver.protocol_counters; }
 

@@ -13,6 +13,9 @@
 // Counters are unsigned 32-bit and wrap. The receiver is their only writer
 // during a measurement; the foreground reads each one whole.
 using AccountingCounter = std::atomic<uint32_t>;
+// The running total of bytes is 64-bit: one second of a fast link can carry
+// more than 2^32 bytes, which a 32-bit total could not tell from a few.
+using ByteCounter = std::atomic<uint64_t>;
 
 constexpr uint16_t kReceiveBufferSize = 1600;
 // Room for the longest frame a driver can announce in CX.
@@ -44,12 +47,12 @@ void ResetAccounting();
 // frame counted at the same moment falls wholly into this take or the next.
 // Foreground only.
 uint32_t TakeSecondFrames();
-uint32_t TakeSecondBytes();
+uint64_t TakeSecondBytes();
 
 // The running totals of frames and bytes since the last ResetAccounting, that
 // the takes above hand out the growth of; read-only for callers.
 const AccountingCounter* CountedFrames();
-const AccountingCounter* CountedBytes();
+const ByteCounter* CountedBytes();
 
 // The 8 protocol counters (element order in accounting/protocol_class.h)
 // and the 7 size counters (accounting/size_class.h), cumulative since the

@@ -5,20 +5,20 @@ namespace {
 
 MonitorSeries series = {};
 
-uint16_t* AllocSeriesBlock() { return static_cast<uint16_t*>(AllocBlock(kMonitorSeriesBlockSize)); }
+uint32_t* AllocSeriesBlock() { return static_cast<uint32_t*>(AllocBlock(kMonitorSeriesBlockSize)); }
 
 }  // namespace
 
 int AllocMonitorSeries() {
   if (series.frames != nullptr) FreeMonitorSeries();
-  uint16_t* frames = AllocSeriesBlock();
+  uint32_t* frames = AllocSeriesBlock();
   if (frames == nullptr) return -1;
-  uint16_t* utilisation = AllocSeriesBlock();
+  uint32_t* utilisation = AllocSeriesBlock();
   if (utilisation == nullptr) {
     FreeBlock(frames);
     return -1;
   }
-  uint16_t* errors = AllocSeriesBlock();
+  uint32_t* errors = AllocSeriesBlock();
   if (errors == nullptr) {
     FreeBlock(utilisation);
     FreeBlock(frames);
@@ -56,9 +56,9 @@ void SetMonitorStart(const DosDate& date, const DosTime& time) {
 
 void StoreMonitorSample(uint32_t frames, uint32_t utilisation, uint32_t errors) {
   if (series.count < kMonitorSeriesLength && series.frames != nullptr) {
-    series.frames[series.count] = static_cast<uint16_t>(frames);
-    series.utilisation[series.count] = static_cast<uint16_t>(utilisation);
-    series.errors[series.count] = static_cast<uint16_t>(errors);
+    series.frames[series.count] = frames;
+    series.utilisation[series.count] = utilisation;
+    series.errors[series.count] = errors;
   }
   series.count += 1;
 }

@@ -1,18 +1,19 @@
 // The monitor measurement's record of every second, for the monitor data
-// file: frames, utilisation and errors, 16 bits each, in three blocks of
-// 65535 bytes (32767 elements used), and the start date and time.
+// file: frames, utilisation and errors, 32 bits each (a second of a fast link
+// holds far more than 65,535 frames), in three blocks of 32767 elements, and
+// the start date and time.
 #pragma once
 #include <cstdint>
 
 #include "platform/dos/dos.h"
 
 constexpr uint32_t kMonitorSeriesLength = 32767;
-constexpr uint32_t kMonitorSeriesBlockSize = 65535;
+constexpr uint32_t kMonitorSeriesBlockSize = kMonitorSeriesLength * sizeof(uint32_t);
 
 struct MonitorSeries {
-  uint16_t* frames;       // element i: second i + 1, oldest first
-  uint16_t* utilisation;  // tenths of a per cent
-  uint16_t* errors;
+  uint32_t* frames;       // element i: second i + 1, oldest first
+  uint32_t* utilisation;  // tenths of a per cent
+  uint32_t* errors;
   uint32_t count;  // seconds offered since the last clear; full from 32767 on
   // In the order and widths of the DOS get-date and get-time records.
   uint16_t start_year;
@@ -32,8 +33,8 @@ void FreeMonitorSeries();
 // Count 0; contents and start fields stay.
 void ClearMonitorSeries();
 void SetMonitorStart(const DosDate& date, const DosTime& time);
-// Stores the low 16 bits of each figure at element count while count <
-// 32767; the count grows in every case.
+// Stores each figure whole at element count while count < 32767; the count
+// grows in every case.
 void StoreMonitorSample(uint32_t frames, uint32_t utilisation, uint32_t errors);
 
 const MonitorSeries& GetMonitorSeries();

@@ -28,7 +28,7 @@ constexpr int kReceiveNone = 0;
 
 struct Measurement {
   uint32_t frames;
-  uint32_t bytes;
+  uint64_t bytes;
   uint32_t utilisation;
   uint32_t total_frames;
   uint32_t peak_frames;
@@ -64,8 +64,7 @@ void DoSecond(Measurement& m) {
   CopyProtocolCounters(m.protocol);
   CopySizeCounters(m.size);
   m.total_frames += m.frames;
-  // A signed 16-bit result, widened with its sign and then compared unsigned.
-  m.utilisation = static_cast<uint32_t>(static_cast<int32_t>(Utilisation(m.frames, m.bytes)));
+  m.utilisation = Utilisation(m.frames, m.bytes);
   ShowSecondFrames(m.frames);
   if (m.frames > m.peak_frames) {
     m.peak_frames = m.frames;
@@ -161,9 +160,9 @@ void EndMeasurement(Measurement& m, const DosDate& date, const DosTime& time) {
   result.start_hundredths = time.hundredths;
   result.start_second = time.second;
   result.elapsed_seconds = m.elapsed_seconds;
-  result.peak_frames = static_cast<uint16_t>(m.peak_frames);
+  result.peak_frames = m.peak_frames;
   result.total_frames = m.total_frames;
-  result.peak_utilisation = static_cast<uint16_t>(m.peak_utilisation);
+  result.peak_utilisation = m.peak_utilisation;
   result.measurement += 1;
 
   Beep(1);

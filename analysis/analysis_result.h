@@ -12,9 +12,9 @@ struct AnalysisResult {
   uint8_t start_hundredths;
   uint8_t start_second;
   uint32_t elapsed_seconds;  // per-second steps completed; 0: no result held
-  uint16_t peak_frames;      // low 16 bits of the 32-bit peak frames per second
+  uint32_t peak_frames;      // frames of the busiest second
   uint32_t total_frames;
-  uint16_t peak_utilisation;  // low 16 bits, tenths of a per cent
+  uint32_t peak_utilisation;  // tenths of a per cent
   uint32_t measurement;       // one more at each measurement that leaves a result
 };
 

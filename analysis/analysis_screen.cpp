@@ -133,7 +133,7 @@ void ShowPeakUtilisation(uint32_t u) {
   char text[64];
   WriteCell(68, 16, text, PutTenths(text, u));
 }
-void ShowSecondKilobytes(uint32_t bytes) { WriteFigure(68, 17, bytes >> 10, 9, "k"); }
+void ShowSecondKilobytes(uint64_t bytes) { WriteFigure(68, 17, bytes >> 10, 9, "k"); }
 void ShowNodeCount(unsigned count) {
   char text[64];
   text[0] = ' ';

@@ -17,7 +17,7 @@ void ShowPeakFrames(uint32_t frames);                                 // 68,11
 void ShowTotalFrames(uint32_t frames);                                // 68,12
 void ShowSecondUtilisation(uint32_t utilisation);                     // 68,15
 void ShowPeakUtilisation(uint32_t utilisation);                       // 68,16
-void ShowSecondKilobytes(uint32_t bytes);                             // 68,17
+void ShowSecondKilobytes(uint64_t bytes);                             // 68,17
 void ShowNodeCount(unsigned count);                                   // 68,21
 
 // Capture status texts at 70,7.

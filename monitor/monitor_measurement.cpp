@@ -31,7 +31,7 @@ void TakeSecondFigures(MonitorRun& run) {
   run.total_frames += run.frames;
   run.bytes = CounterDelta(run.reading.bytes_in, baseline->bytes_in);
   baseline->bytes_in = run.reading.bytes_in;
-  run.utilisation = uint32_t(int32_t(Utilisation(run.frames, run.bytes)));
+  run.utilisation = Utilisation(run.frames, run.bytes);
   run.errors = CounterDelta(run.reading.errors_in, baseline->errors_in);
   baseline->errors_in = run.reading.errors_in;
   run.total_errors += run.errors;

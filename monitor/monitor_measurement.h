@@ -10,7 +10,7 @@ struct MonitorRun {
   uint32_t frames;
   uint32_t bytes;
   uint32_t errors;
-  uint32_t utilisation;  // tenths of a per cent, widened with its sign
+  uint32_t utilisation;  // tenths of a per cent
   // Aggregates.
   uint32_t total_frames;
   uint32_t total_errors;

@@ -2,10 +2,11 @@
 // the endpoint's thread.
 //
 // A counter of the run is a 64-bit base plus, while an analysis measurement
-// runs, the growth of the receiver's 32-bit counter since the base last took
-// it in. Each per-second step takes the growth into the base, so a counter
-// never wraps between two takes (a second holds far less than 2^32 frames or
-// bytes), and the end of a measurement takes the rest. A scrape reads the
+// runs, the growth of the receiver's counter since the base last took it in.
+// Each per-second step takes the growth into the base, so a 32-bit counter
+// never wraps between two takes (a second holds far less than 2^32 frames);
+// the bytes, of which a fast second can hold more, are counted in 64 bits.
+// The end of a measurement takes the rest. A scrape reads the
 // bases and the receiver's counters as they stand.
 //
 // The writer never waits: it marks the record odd while it changes it and even
@@ -24,11 +25,14 @@
 namespace {
 
 using Counter32 = std::atomic<uint32_t>;
+using Counter64 = std::atomic<uint64_t>;
 
+// The receiver's counter a tally follows: one of 32 bits or one of 64.
 struct Tally {
   std::atomic<uint64_t> base{0};
-  std::atomic<uint32_t> taken{0};  // the receiver's counter when the base took it in
+  std::atomic<uint64_t> taken{0};  // the receiver's counter when the base took it in
   std::atomic<const Counter32*> live{nullptr};
+  std::atomic<const Counter64*> live_wide{nullptr};
 };
 
 constexpr int kTallyCount = 2 + kMeterProtocolCount + kMeterSizeCount;
@@ -43,7 +47,7 @@ struct Record {
   std::atomic<uint64_t> errors{0};
   std::atomic<uint64_t> lost{0};
   std::atomic<uint32_t> second_frames{0};
-  std::atomic<uint32_t> second_bytes{0};
+  std::atomic<uint64_t> second_bytes{0};
   std::atomic<uint32_t> stations{0};
   std::atomic<uint32_t> seconds{0};
   std::atomic<int> mode{kMeterNoMode};
@@ -67,17 +71,47 @@ void AddTo(std::atomic<uint64_t>& counter, uint64_t amount) {
   counter.store(counter.load(kOrdered) + amount, kOrdered);
 }
 
+// The receiver's counter as it stands now; false when the tally follows none.
+bool ReadLive(const Tally& tally, uint64_t& now) {
+  if (const Counter32* live = tally.live.load(kOrdered)) {
+    now = live->load(kWhole);
+    return true;
+  }
+  if (const Counter64* live = tally.live_wide.load(kOrdered)) {
+    now = live->load(kWhole);
+    return true;
+  }
+  return false;
+}
+
+// The growth of the followed counter from `taken` to `now`, modulo its width.
+uint64_t Growth(const Tally& tally, uint64_t now, uint64_t taken) {
+  if (tally.live.load(kOrdered) != nullptr) return static_cast<uint32_t>(now - taken);
+  return now - taken;
+}
+
 // Takes a tally's growth into its base.
 void TakeIn(Tally& tally) {
-  const Counter32* live = tally.live.load(kOrdered);
-  if (live == nullptr) return;
-  uint32_t now = live->load(kWhole);
-  AddTo(tally.base, static_cast<uint32_t>(now - tally.taken.load(kOrdered)));
+  uint64_t now = 0;
+  if (!ReadLive(tally, now)) return;
+  AddTo(tally.base, Growth(tally, now, tally.taken.load(kOrdered)));
   tally.taken.store(now, kOrdered);
 }
 
+void Detach(Tally& tally) {
+  tally.live.store(nullptr, kOrdered);
+  tally.live_wide.store(nullptr, kOrdered);
+}
+
 void Attach(Tally& tally, const Counter32* live) {
+  Detach(tally);
   tally.live.store(live, kOrdered);
+  if (live != nullptr) tally.taken.store(live->load(kWhole), kOrdered);
+}
+
+void Attach(Tally& tally, const Counter64* live) {
+  Detach(tally);
+  tally.live_wide.store(live, kOrdered);
   if (live != nullptr) tally.taken.store(live->load(kWhole), kOrdered);
 }
 
@@ -99,7 +133,7 @@ void StartMeasurement(MeterMode mode) {
   record.second_bytes.store(0, kOrdered);
 }
 
-void StepSecond(uint32_t frames, uint32_t bytes) {
+void StepSecond(uint32_t frames, uint64_t bytes) {
   record.second_frames.store(frames, kOrdered);
   record.second_bytes.store(bytes, kOrdered);
   record.seconds.store(record.seconds.load(kOrdered) + 1, kOrdered);
@@ -109,7 +143,7 @@ void StepSecond(uint32_t frames, uint32_t bytes) {
 
 void MeterMonitorStart() {
   BeginChange();
-  for (Tally& tally : record.tallies) Attach(tally, nullptr);
+  for (Tally& tally : record.tallies) Detach(tally);
   driver_readable = false;
   StartMeasurement(kMeterMonitor);
   EndChange();
@@ -124,7 +158,7 @@ void MeterMonitorSecond(uint32_t frames, uint32_t bytes, uint32_t errors) {
   EndChange();
 }
 
-void MeterAnalysisStart(const Counter32* frames, const Counter32* bytes, const Counter32* protocol,
+void MeterAnalysisStart(const Counter32* frames, const Counter64* bytes, const Counter32* protocol,
                         const Counter32* size) {
   BeginChange();
   Attach(record.tallies[kFramesTally], frames);
@@ -139,7 +173,7 @@ void MeterAnalysisStart(const Counter32* frames, const Counter32* bytes, const C
   EndChange();
 }
 
-void MeterAnalysisSecond(uint32_t frames, uint32_t bytes, uint32_t stations) {
+void MeterAnalysisSecond(uint32_t frames, uint64_t bytes, uint32_t stations) {
   BeginChange();
   for (Tally& tally : record.tallies) TakeIn(tally);
   TakeInDriverCounters();
@@ -152,7 +186,7 @@ void MeterMeasurementEnd() {
   BeginChange();
   for (Tally& tally : record.tallies) {
     TakeIn(tally);
-    tally.live.store(nullptr, kOrdered);
+    Detach(tally);
   }
   TakeInDriverCounters();
   driver_readable = false;
@@ -171,9 +205,8 @@ void ReadMeter(MeterReading& r) {
     for (int i = 0; i < kTallyCount; ++i) {
       const Tally& tally = record.tallies[i];
       values[i] = tally.base.load(kOrdered);
-      if (const Counter32* live = tally.live.load(kOrdered)) {
-        values[i] += static_cast<uint32_t>(live->load(kWhole) - tally.taken.load(kOrdered));
-      }
+      uint64_t now = 0;
+      if (ReadLive(tally, now)) values[i] += Growth(tally, now, tally.taken.load(kOrdered));
     }
     r.frames = values[kFramesTally];
     r.bytes = values[kBytesTally];
@@ -199,7 +232,7 @@ void ResetMeter() {
   for (Tally& tally : record.tallies) {
     tally.base.store(0, kOrdered);
     tally.taken.store(0, kOrdered);
-    tally.live.store(nullptr, kOrdered);
+    Detach(tally);
   }
   record.errors.store(0, kOrdered);
   record.lost.store(0, kOrdered);

@@ -25,11 +25,11 @@ void MeterMonitorSecond(uint32_t frames, uint32_t bytes, uint32_t errors);
 // An analysis measurement starts, after its counters were reset and before
 // it sets receive mode 6: the receiver's running totals of frames and bytes,
 // its 8 protocol and 7 size counters. They must stay valid for the run.
-void MeterAnalysisStart(const std::atomic<uint32_t>* frames, const std::atomic<uint32_t>* bytes,
+void MeterAnalysisStart(const std::atomic<uint32_t>* frames, const std::atomic<uint64_t>* bytes,
                         const std::atomic<uint32_t>* protocol, const std::atomic<uint32_t>* size);
 // One per-second step of it: the frames and bytes of the second and the
 // stations in the table.
-void MeterAnalysisSecond(uint32_t frames, uint32_t bytes, uint32_t stations);
+void MeterAnalysisSecond(uint32_t frames, uint64_t bytes, uint32_t stations);
 
 // The measurement ends, after receive mode 0 is set (no frame follows).
 void MeterMeasurementEnd();
@@ -44,7 +44,7 @@ struct MeterReading {
   uint64_t protocol[kMeterProtocolCount];
   uint64_t size[kMeterSizeCount];
   uint32_t second_frames;  // of the last second stepped
-  uint32_t second_bytes;
+  uint64_t second_bytes;
   uint32_t stations;  // in the table at the last analysis step
   uint32_t seconds;   // per-second steps of the current or last measurement
   MeterMode mode;     // of the current or last measurement

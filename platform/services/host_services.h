@@ -29,13 +29,13 @@ struct HostServices {
   // The receiver's running totals of frames and bytes and its 8 protocol and
   // 7 size counters, which must stay valid for the measurement.
   void (*meter_analysis_start)(const std::atomic<uint32_t>* frames,
-                               const std::atomic<uint32_t>* bytes,
+                               const std::atomic<uint64_t>* bytes,
                                const std::atomic<uint32_t>* protocol,
                                const std::atomic<uint32_t>* size) =
-      [](const std::atomic<uint32_t>*, const std::atomic<uint32_t>*, const std::atomic<uint32_t>*,
+      [](const std::atomic<uint32_t>*, const std::atomic<uint64_t>*, const std::atomic<uint32_t>*,
          const std::atomic<uint32_t>*) {};
-  void (*meter_analysis_second)(uint32_t frames, uint32_t bytes,
-                                uint32_t stations) = [](uint32_t, uint32_t, uint32_t) {};
+  void (*meter_analysis_second)(uint32_t frames, uint64_t bytes,
+                                uint32_t stations) = [](uint32_t, uint64_t, uint32_t) {};
   // After receive mode 0 is set, when no frame follows.
   void (*meter_measurement_end)() = [] {};
 

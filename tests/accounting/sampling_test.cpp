@@ -13,8 +13,9 @@ namespace {
 
 TEST(Sampling, Utilisation) {
   struct Case {
-    uint32_t frames, bytes;
-    int32_t tenths;
+    uint32_t frames;
+    uint64_t bytes;
+    uint32_t tenths;
   } cases[] = {
       {0, 0, 0},
       {0, 1239, 0},
@@ -23,32 +24,36 @@ TEST(Sampling, Utilisation) {
       {812, 812 * 1514, 999},
       {14880, 14880 * 60, 864},
       {1, 1228, 1},  // 12 + 1228 = 1240
-      // Past 3276.7 % the signed 16-bit result stays at its top instead of
-      // turning negative (a screen would show 429 million per cent).
+      // Past 3276.7 % and past 16 bits the whole figure stands.
       {0, 32767u * 1240u, 32767},
-      {0, 32768u * 1240u, 32767},
-      {0, 65536u * 1240u, 32767},
-      {700, 700u * 65535u, 32767},
-      // The sum wraps in 32 bits: (2^32 - 4 + 12) mod 2^32 = 8.
-      {1, 0xFFFFFFFCu, 0},
+      {0, 32768u * 1240u, 32768},
+      {0, 65536u * 1240u, 65536},
+      {700, 700u * 65535u, (700u * 12 + 700u * 65535) / 1240},
+      // The sum does not wrap at 2^32: 12 + 2^32 - 4 = 2^32 + 8.
+      {1, 0xFFFFFFFCu, 3463683},
+      {65538, 65538ull * 65535, (65538ull * 12 + 65538ull * 65535) / 1240},
+      // Above 2^32 - 1 tenths the figure reads as its top.
+      {0, 0xFFFFFFFFull * 1240 + 1239, 0xFFFFFFFFu},
+      {0xFFFFFFFFu, 0xFFFFFFFFFFFFull, 0xFFFFFFFFu},
   };
   for (const Case& c : cases) {
-    int32_t held = Utilisation(c.frames, c.bytes);  // widened with its sign
-    EXPECT_EQ(held, c.tenths) << c.frames << " " << c.bytes;
+    EXPECT_EQ(Utilisation(c.frames, c.bytes), c.tenths) << c.frames << " " << c.bytes;
   }
   // Shown as whole per cent and tenths.
-  int32_t u = Utilisation(1000, 1000000);
-  EXPECT_EQ(static_cast<uint32_t>(u) / 10, 81u);
-  EXPECT_EQ(static_cast<uint32_t>(u) % 10, 6u);
+  uint32_t u = Utilisation(1000, 1000000);
+  EXPECT_EQ(u / 10, 81u);
+  EXPECT_EQ(u % 10, 6u);
 }
 
-// On another link the divisor grows with it: 1240 × link / 10 Mbit/s, in 64
-// bits, so a 10 Gbit/s second of 1.2 GB neither wraps nor overflows.
+// On another link the divisor grows with it: 1240 × link / 10 Mbit/s, so a
+// 10 Gbit/s second of 1.2 GB neither wraps nor overflows, and a 100 Gbit/s
+// second of more than 2^32 bytes reads as the share it is.
 TEST(Sampling, UtilisationAgainstTheLinkSpeed) {
   struct Case {
     uint64_t link;
-    uint32_t frames, bytes;
-    int32_t tenths;
+    uint32_t frames;
+    uint64_t bytes;
+    uint32_t tenths;
   } cases[] = {
       {1'000'000'000, 1000, 1000000, 8},            // 81.6 % of 10M is 0.8 % of 1G
       {1'000'000'000, 81208, 81208u * 1514u, 999},  // a full gigabit of large frames
@@ -58,17 +63,24 @@ TEST(Sampling, UtilisationAgainstTheLinkSpeed) {
       {2'500'000'000, 0, 310'000'000, 1000},
       {10'000'000'000, 812080, 812080u * 1514u, 999},
       {1'000'000, 1000, 1000000, 8161},  // a slower line than 10M
-      {1'000'000, 0, 0xFFFFFFFFu, 32767},
+      {1'000'000, 0, 0xFFFFFFFFu, 34636833},
+      // 65,538 frames of 65,535 bytes: 2^32 + 65,534 bytes, 34.4 Gbit/s.
+      {100'000'000'000, 65538, 65538ull * 65535, 346},
+      {400'000'000'000, 65538, 65538ull * 65535, 86},
+      // 14.88 M minimum frames a second on 10 Gbit/s, as 14,880 on 10 Mbit/s.
+      {10'000'000'000, 14'880'952, 14'880'952ull * 60, 864},
+      // A slow link told of a huge second: the top, not a wrapped figure.
+      {64'000, 0xFFFFFFFFu, 0xFFFFFFFFFFFFull, 0xFFFFFFFFu},
   };
   // The system reads the host's link speed through the host services.
   InstallHostServices();
   for (const Case& c : cases) {
     SetLinkBitsPerSecond(c.link);
-    int32_t held = Utilisation(c.frames, c.bytes);
-    EXPECT_EQ(held, c.tenths) << c.link << " " << c.frames << " " << c.bytes;
+    EXPECT_EQ(Utilisation(c.frames, c.bytes), c.tenths)
+        << c.link << " " << c.frames << " " << c.bytes;
   }
   SetLinkBitsPerSecond(kDefaultLinkBits);
-  EXPECT_EQ(Utilisation(1000, 1000000), 816);
+  EXPECT_EQ(Utilisation(1000, 1000000), 816u);
   SetHostServices(HostServices{});
 }
 
@@ -126,23 +138,30 @@ class Series : public ::testing::Test {
   }
 };
 
-TEST_F(Series, StoresLow16BitsUntilFull) {
+TEST_F(Series, StoresWholeFiguresUntilFull) {
   const MonitorSeries& series = GetMonitorSeries();
   EXPECT_EQ(series.count, 0u);
   StoreMonitorSample(0x12345, 999, 0x10007);
-  EXPECT_EQ(series.frames[0], 0x2345);
-  EXPECT_EQ(series.utilisation[0], 999);
-  EXPECT_EQ(series.errors[0], 7);
+  EXPECT_EQ(series.frames[0], 0x12345u);
+  EXPECT_EQ(series.utilisation[0], 999u);
+  EXPECT_EQ(series.errors[0], 0x10007u);
+  // 10 Gbit/s of minimum frames, and the top of each figure.
+  StoreMonitorSample(14'880'952, 0xFFFFFFFFu, 0xFFFFFFFFu);
+  EXPECT_EQ(series.frames[1], 14'880'952u);
+  EXPECT_EQ(series.utilisation[1], 0xFFFFFFFFu);
+  EXPECT_EQ(series.errors[1], 0xFFFFFFFFu);
+  ClearMonitorSeries();
+  StoreMonitorSample(0, 0, 0);
   for (uint32_t i = 1; i < 32767; ++i) StoreMonitorSample(i, i % 1000, i % 3);
   EXPECT_EQ(series.count, 32767u);
-  EXPECT_EQ(series.frames[32766], 32766);
+  EXPECT_EQ(series.frames[32766], 32766u);
   // The 32768th second is counted, not stored: the blocks hold 32767.
   StoreMonitorSample(0xAAAA, 0xBBBB, 0xCCCC);
   EXPECT_EQ(series.count, 32768u);
-  EXPECT_EQ(series.frames[32766], 32766);
+  EXPECT_EQ(series.frames[32766], 32766u);
   ClearMonitorSeries();
   EXPECT_EQ(series.count, 0u);
-  EXPECT_EQ(series.frames[1], 1);  // contents stay
+  EXPECT_EQ(series.frames[1], 1u);  // contents stay
 }
 
 TEST_F(Series, StartDateAndTime) {
@@ -163,12 +182,12 @@ TEST_F(Series, StartDateAndTime) {
 TEST_F(Series, FailedAllocationGivesBackWhatItHad) {
   FreeMonitorSeries();
   // Room for two of the three blocks.
-  SetMemoryLimit(2 * 65535 + 100);
+  SetMemoryLimit(2 * kMonitorSeriesBlockSize + 100);
   EXPECT_EQ(AllocMonitorSeries(), -1);
   EXPECT_EQ(GetMonitorSeries().frames, nullptr);
   // Both blocks came back: two can be had again.
-  void* one = AllocBlock(65535);
-  void* two = AllocBlock(65535);
+  void* one = AllocBlock(kMonitorSeriesBlockSize);
+  void* two = AllocBlock(kMonitorSeriesBlockSize);
   EXPECT_NE(one, nullptr);
   EXPECT_NE(two, nullptr);
   FreeBlock(one);

@@ -13,11 +13,11 @@
 #include "accounting/node_table.h"
 #include "analysis/analysis_measurement.h"
 #include "analysis/analysis_result.h"
-#include "platform/pc/clock_model.h"
-#include "platform/video/console.h"
 #include "platform/dos/host_keys.h"
-#include "platform/pc/interrupt_gate.h"
 #include "platform/dos/keyboard.h"
+#include "platform/pc/clock_model.h"
+#include "platform/pc/interrupt_gate.h"
+#include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "shell/run_settings.h"
@@ -196,8 +196,8 @@ TEST_F(AnalysisMeasurement, ResultPeaksGraphAndNames) {
   const AnalysisResult& r = GetAnalysisResult();
   EXPECT_EQ(r.elapsed_seconds, 3u);
   EXPECT_EQ(r.total_frames, 812u + 70000u + 2u);
-  EXPECT_EQ(r.peak_frames, uint16_t(70000 & 0xFFFF));
-  EXPECT_EQ(r.peak_utilisation, uint16_t((70000u * 12 + 70000u * 60) / 1240 & 0xFFFF));
+  EXPECT_EQ(r.peak_frames, 70000u);
+  EXPECT_EQ(r.peak_utilisation, (70000u * 12 + 70000u * 60) / 1240);
   EXPECT_EQ(graph_bar, 2 * 201);
   EXPECT_EQ(mark, 2 * 201);
   EXPECT_EQ(ConsoleText(68, 16, 10), "    406.4 ");

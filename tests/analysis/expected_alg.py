@@ -95,7 +95,7 @@ class Measurement:
             elif ip_src != node[1]:
                 node[2] += 1
         f, b = self.per_second.get(second, (0, 0))
-        self.per_second[second] = (f + 1, (b + length) & 0xFFFFFFFF)
+        self.per_second[second] = (f + 1, b + length)
         self.total += 1
 
 
@@ -123,12 +123,12 @@ def main():
     for s in range(elapsed):
         f, b = per_second.get(s, (0, 0))
         peak_frames = max(peak_frames, f)
-        # Tenths of a per cent, at most 32767.
+        # Tenths of a per cent, at most 2^32 - 1.
         if link_bits == 10000000:
-            units = ((f * 12 + b) & 0xFFFFFFFF) // 1240
+            units = (f * 12 + b) // 1240
         else:  # 1240 per 0.1 % of 10 Mbit/s, scaled to the link
             units = (f * 12 + b) * 10000000 // (1240 * link_bits)
-        peak_util = max(peak_util, min(units, 32767))
+        peak_util = max(peak_util, min(units, 0xFFFFFFFF))
     total = len(frames)
     start = time.localtime(frames[0][0] // 1000000000)
     name = '%02d%02d%02d%02d.ALG' % (start.tm_mon, start.tm_mday, start.tm_hour, start.tm_min)
@@ -144,8 +144,8 @@ def main():
         '稼動ノード数：, %d' % len(nodes),
         '',
         '合計フレーム数：, %d' % total,
-        '最大フレーム数：, %d' % (peak_frames & 0xFFFF),
-        '最大使用率[%%]：, %d.%d' % ((peak_util & 0xFFFF) // 10, (peak_util & 0xFFFF) % 10),
+        '最大フレーム数：, %d' % peak_frames,
+        '最大使用率[%%]：, %d.%d' % (peak_util // 10, peak_util % 10),
         '',
         'プロトコル割合',
         'プロトコル,IP, ARP, IPX, AppleTalk, NetBEUI, IEEE802.3, Other',

@@ -64,7 +64,7 @@ TEST_F(MonitorDataFileTest, FiveSecondsGiveSevenHeaderLinesAndFiveDataLines) {
   StoreMonitorSample(120, 34, 0);
   StoreMonitorSample(812, 999, 3);
   StoreMonitorSample(14880, 1000, 65535);
-  StoreMonitorSample(70000, 7, 65536 + 9);  // the series keep the low 16 bits
+  StoreMonitorSample(70000, 7, 65536 + 9);  // past 16 bits, written whole
   char name[13];
   BuildMonitorFileName(name);
   EXPECT_STREQ(name, "05210905.FLG");
@@ -74,7 +74,7 @@ TEST_F(MonitorDataFileTest, FiveSecondsGiveSevenHeaderLinesAndFiveDataLines) {
                                  "2, 120, 3.4, 0\r\n"
                                  "3, 812, 99.9, 3\r\n"
                                  "4, 14880, 100.0, 65535\r\n"
-                                 "5, 4464, 0.7, 9\r\n");
+                                 "5, 70000, 0.7, 65545\r\n");
 }
 
 TEST_F(MonitorDataFileTest, NameIsMonthDayHourMinuteZeroPadded) {

@@ -42,12 +42,14 @@ def main():
         "データ番号[s], フレーム数[/s], 使用率[%], エラー数[/s]",
     ]
     for k in range(min(whole, 32767)):
-        # Tenths of a per cent, at most 32767.
+        # Tenths of a per cent, at most 2^32 - 1; the driver's byte count
+        # of a second is taken modulo 2^32 above, the sum with the frames not.
         if link_bits == 10000000:
-            utilisation = min(((count[k] * 12 + size[k]) & 0xFFFFFFFF) // 1240, 32767)
+            utilisation = min((count[k] * 12 + size[k]) // 1240, 0xFFFFFFFF)
         else:  # 1240 per 0.1 % of 10 Mbit/s, scaled to the link
-            utilisation = min((count[k] * 12 + size[k]) * 10000000 // (1240 * link_bits), 32767)
-        lines.append("%u, %u, %u.%u, 0" % (k + 1, count[k] & 0xFFFF, utilisation // 10,
+            utilisation = min((count[k] * 12 + size[k]) * 10000000 // (1240 * link_bits),
+                              0xFFFFFFFF)
+        lines.append("%u, %u, %u.%u, 0" % (k + 1, count[k], utilisation // 10,
                                             utilisation % 10))
     with open(sys.argv[2], "wb") as out:
         out.write("".join(line + "\r\n" for line in lines).encode("cp932"))

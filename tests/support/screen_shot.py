@@ -251,8 +251,8 @@ def small_label_glyphs(shot, x, y, text, glyphs, what):
 
 
 def utilisation(frames, size):
-    # Tenths of a per cent, at most 32767.
-    return min(((frames * 12 + size) & 0xFFFFFFFF) // 1240, 32767)
+    # Tenths of a per cent of 10 Mbit/s, at most 2^32 - 1.
+    return min((frames * 12 + size) // 1240, 0xFFFFFFFF)
 
 
 def check_scale_band(shot, left, right, middle_x, end_x, middle, end, zoom, glyphs):

@@ -39,8 +39,8 @@ TEST_F(HostServicesTest, StandInsGiveAPlainRunAndReachNoPartOfTheHost) {
   const HostServices& services = CurrentHostServices();
   EXPECT_EQ(services.link_bits_per_second(), kDefaultLinkBits);
   EXPECT_FALSE(services.save_capture);
-  std::atomic<uint32_t> frames{0}, bytes{0}, protocol[kMeterProtocolCount] = {},
-                                             size[kMeterSizeCount] = {};
+  std::atomic<uint32_t> frames{0}, protocol[kMeterProtocolCount] = {}, size[kMeterSizeCount] = {};
+  std::atomic<uint64_t> bytes{0};
   services.meter_analysis_start(&frames, &bytes, protocol, size);
   services.meter_analysis_second(5, 320, 2);
   services.meter_monitor_start();
@@ -78,8 +78,8 @@ TEST_F(HostServicesTest, TheHostFillsInItsMeterLinkSpeedAndOptions) {
   services.meter_measurement_end();
   EXPECT_FALSE(Read().running);
 
-  std::atomic<uint32_t> frames{0}, bytes{0}, protocol[kMeterProtocolCount] = {},
-                                             size[kMeterSizeCount] = {};
+  std::atomic<uint32_t> frames{0}, protocol[kMeterProtocolCount] = {}, size[kMeterSizeCount] = {};
+  std::atomic<uint64_t> bytes{0};
   services.meter_analysis_start(&frames, &bytes, protocol, size);
   frames = 3;
   bytes = 192;

@@ -9,11 +9,13 @@
 
 namespace {
 
-std::atomic<uint32_t> frames{0}, bytes{0};
+std::atomic<uint32_t> frames{0};
+std::atomic<uint64_t> bytes{0};
 std::atomic<uint32_t> protocol[kMeterProtocolCount];
 std::atomic<uint32_t> sizes[kMeterSizeCount];
 
-void Bump(std::atomic<uint32_t>& c, uint32_t n) {
+template <typename Value>
+void Bump(std::atomic<Value>& c, uint32_t n) {
   c.store(c.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
 

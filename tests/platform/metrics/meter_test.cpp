@@ -14,7 +14,8 @@ namespace {
 
 // Stand-ins for the receiver's counters.
 struct Receiver {
-  std::atomic<uint32_t> frames{0}, bytes{0};
+  std::atomic<uint32_t> frames{0};
+  std::atomic<uint64_t> bytes{0};
   std::atomic<uint32_t> protocol[kMeterProtocolCount] = {};
   std::atomic<uint32_t> size[kMeterSizeCount] = {};
 
@@ -26,7 +27,7 @@ struct Receiver {
   }
   void Count(uint32_t n, uint32_t length, int element = 2, int size_class = 5) {
     frames += n;
-    bytes += n * length;
+    bytes += uint64_t(n) * length;
     protocol[element] += n;
     size[size_class] += n;
   }
@@ -98,6 +99,24 @@ TEST(Meter, A32BitCounterThatWrapsKeepsGrowing) {
   MeterMeasurementEnd();
   EXPECT_EQ(Read().bytes, want);
   EXPECT_EQ(Read().frames, 40003u);
+}
+
+// 65,538 frames of 65,535 bytes: 2^32 + 65,534 bytes in one second, which a
+// 32-bit count of the second would take as 65,534.
+TEST(Meter, ASecondOfMoreThan4GiBCountsWhole) {
+  ResetMeter();
+  Receiver rx;
+  rx.Reset();
+  rx.Start();
+  rx.Count(65538, 65535);
+  const uint64_t want = 65538ull * 65535;
+  EXPECT_EQ(Read().bytes, want);
+  MeterAnalysisSecond(65538, want, 1);
+  EXPECT_EQ(Read().bytes, want);
+  EXPECT_EQ(Read().second_bytes, want);
+  rx.Count(1, 60);
+  MeterMeasurementEnd();
+  EXPECT_EQ(Read().bytes, want + 60);
 }
 
 TEST(Meter, MonitorSecondsAddTheDriversFigures) {
