@@ -33,6 +33,10 @@ sys.path.insert(0, os.path.join(SOURCE, 'tests', 'analysis'))
 from capture_file import read_capture, replay_seconds  # noqa: E402
 from expected_alg import measure  # noqa: E402
 
+# Prometheus, unpacked into the build folder by tools/setup.sh (never
+# installed: its package would set up and start a service of its own).
+PROMETHEUS = os.path.join(os.environ.get('TORMA_BUILD_DIR', ''), 'packages', 'prometheus', 'usr',
+                          'bin', 'prometheus')
 TIMEOUT = 300  # seconds for any one condition: far beyond a loaded machine
 PROTOCOLS = {'IP': 2, 'ARP': 3, 'IPX': 4, 'AppleTalk': 5, 'NetBEUI': 6, 'IEEE802.3': 0, 'Other': 7}
 SIZES = ['64', '128', '256', '512', '1024', '1514', 'over']
@@ -453,7 +457,7 @@ def start_prometheus(scratch, config, data):
     for _ in range(10):
         port = free_port()
         log = open(os.path.join(scratch, 'prometheus.log'), 'wb')
-        p = subprocess.Popen(['prometheus', '--config.file=' + config,
+        p = subprocess.Popen([PROMETHEUS, '--config.file=' + config,
                               '--storage.tsdb.path=' + data,
                               '--web.listen-address=127.0.0.1:%d' % port],
                              cwd=scratch, stdout=log, stderr=log, stdin=subprocess.DEVNULL)
@@ -471,8 +475,8 @@ def start_prometheus(scratch, config, data):
 
 
 def check_prometheus(scratch):
-    if shutil.which('prometheus') is None:
-        print('SKIP: no prometheus')
+    if not os.access(PROMETHEUS, os.X_OK):
+        print('SKIP: no prometheus unpacked in the build folder (tools/unpack_package.sh)')
         sys.exit(77)
     capture = os.path.join(scratch, 'paced.pcap')
     m = make_capture(capture, 2400, 40, 400)
