@@ -6,10 +6,10 @@ byte for byte with reviewed copies checked in under tests/replays/expected.
       prints the names of the cases in TESTLIST, one a line.
   replay_cases.py inputs DIR
       writes the generated captures that INPUTS lists into DIR.
-  replay_cases.py run CASE...
-      runs each case in its own scratch folder and compares what it left
-      with expected/CASE; prints the first difference of each as a diff,
-      exit 1 if any case differs.
+  replay_cases.py run [CASE...]
+      runs each case (every one when none is named) in its own scratch
+      folder and compares what it left with expected/CASE; prints the first
+      difference of each as a diff, exit 1 if any case differs.
   replay_cases.py regenerate [CASE...]
       runs each case (every one when none is named, and then removes the
       expected files of cases no longer listed) and writes what it left into
@@ -38,13 +38,16 @@ and LC_ALL C.UTF-8, so that standard output is UTF-8, unless one does) and
 +PATH copies files/PATH into the scratch folder first, under the last part of
 its name.
 
-What a case leaves is every file of its scratch folder but the capture, the
-screenshots (*.png) and the files copied in that it did not change, and
-stdout, stderr and code (its exit code). In a text dump of a measurement
-screen the idle-pass figure (columns 70-77 of row 6, the passes of the
-program's loop in the last second, which depends on the machine's load) is
-replaced by asterisks before it is compared or kept. A file larger than
-LARGE bytes is kept as NAME.sha256 (its SHA-256 and size) instead.
+What a case leaves is every file of its scratch folder but the capture and
+the files copied in that it did not change, and stdout, stderr and code (its
+exit code). In a text dump of a measurement screen the idle-pass figure
+(columns 70-77 of row 6, the passes of the program's loop in the last
+second, which depends on the machine's load) is replaced by asterisks before
+it is compared or kept. A file larger than LARGE bytes is kept as
+NAME.sha256 (its SHA-256 and size) instead. A screenshot (shot:NAME.png) is
+kept as NAME.png.sha256, the SHA-256 of its palette indices row by row with
+the idle-pass cells left out (set to 255), which does not depend on how
+libpng compresses.
 """
 import difflib
 import hashlib
@@ -177,7 +180,7 @@ def run_case(name, fields):
     left = []
     for file in sorted(os.listdir(work)):
         path = os.path.join(work, file)
-        if file in left_out or file.endswith('.png') or not os.path.isfile(path):
+        if file in left_out or not os.path.isfile(path):
             continue
         if file in copied and open(path, 'rb').read() == copied[file]:
             continue
@@ -203,8 +206,21 @@ def masked(name, data):
     return '\n'.join(lines).encode('utf-8')
 
 
-def kept_form(name, data):
+def shot_digest(path):
+    from screen_shot import read_shot
+    shot = read_shot(path)
+    pixels = bytearray(shot.pixels)
+    for y in range(19 * (IDLE_ROW - 1), 19 * IDLE_ROW):
+        start = y * shot.width + 8 * (IDLE_FIRST - 1)
+        pixels[start:y * shot.width + 8 * IDLE_LAST] = b'\xff' * (8 * (IDLE_LAST - IDLE_FIRST + 1))
+    return ('%s  %dx%d palette indices\n' % (hashlib.sha256(pixels).hexdigest(), shot.width,
+                                             shot.height)).encode()
+
+
+def kept_form(name, data, path):
     """The file name and bytes a left file is kept as."""
+    if name.endswith('.png'):
+        return name + '.sha256', shot_digest(path)
     data = masked(name, data)
     if len(data) > LARGE:
         return name + '.sha256', ('%s  %d\n' % (hashlib.sha256(data).hexdigest(),
@@ -215,7 +231,8 @@ def kept_form(name, data):
 def left_files(work, left):
     kept = {}
     for file in left:
-        name, data = kept_form(file, open(os.path.join(work, file), 'rb').read())
+        path = os.path.join(work, file)
+        name, data = kept_form(file, open(path, 'rb').read(), path)
         kept[name] = data
     return kept
 
@@ -241,10 +258,12 @@ def show_difference(name, want, got):
     if name.endswith('.sha256') or b'\0' in want + got:
         at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want),
                                                                                  len(got)))
-        print('  %s: %d bytes expected, %d got, first difference at byte %d' %
-              (name, len(want), len(got), at))
         if name.endswith('.sha256'):
-            print('    expected %s    got      %s' % (want.decode(), got.decode()), end='')
+            print('  %s: expected %s  %*s got      %s' % (name, want.decode(), len(name), '',
+                                                   got.decode()), end='')
+        else:
+            print('  %s: %d bytes expected, %d got, first difference at byte %d' %
+                  (name, len(want), len(got), at))
         return
     diff = difflib.unified_diff(readable(name, want), readable(name, got),
                                 'expected/' + name, 'got/' + name, n=2)
@@ -310,8 +329,8 @@ def main():
     for name in names:
         if name not in table:
             sys.exit('no case %s in TESTLIST' % name)
-    if verb == 'run' and names:
-        results = [check(name, table[name]) for name in names]
+    if verb == 'run':
+        results = [check(name, table[name]) for name in names or list(table)]
         return 0 if all(results) else 1
     if verb == 'regenerate':
         for name in names or list(table):
