@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@ volatile sig_atomic_t continued = 0;
 bool handlers_installed = false;
 struct sigaction old_winch;
 struct sigaction old_cont;
+struct sigaction old_stop;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 constexpr int kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
 struct sigaction old_fatal[kFatalCount];
@@ -73,6 +75,31 @@ void OnContinue(int) {
   WakeForeground();
 }
 
+// A stop from outside (kill -TSTP, or the Ctrl-Z key's own raise) gives the
+// terminal back first, then stops as the default action would. The program
+// goes on here once continued, with this handler in place again, and enters
+// the screen anew. So it does at once where the kernel discards the stop (a
+// process group that no shell controls).
+void OnStop(int) {
+  int saved_errno = errno;
+  RestoreModesNow();
+  ReleaseHostMessagesNow();
+  struct sigaction stop_default = {};
+  sigemptyset(&stop_default.sa_mask);
+  stop_default.sa_handler = SIG_DFL;
+  struct sigaction ours;
+  sigaction(SIGTSTP, &stop_default, &ours);
+  raise(SIGTSTP);  // held until the mask below lets it through
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  continued = 1;
+  WakeForeground();
+  errno = saved_errno;
+}
+
 void OnTerminate() {
   RestoreModesNow();
   ReleaseHostMessagesNow();
@@ -95,6 +122,10 @@ void InstallHandlers() {
   sigaction(SIGWINCH, &action, &old_winch);
   action.sa_handler = OnContinue;
   sigaction(SIGCONT, &action, &old_cont);
+  // A stop that was ignored when the program started stays ignored.
+  sigaction(SIGTSTP, nullptr, &old_stop);
+  action.sa_handler = OnStop;
+  if (old_stop.sa_handler != SIG_IGN) sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = OnFatalSignal;
   for (int i = 0; i < kFatalCount; ++i) {
     sigaction(kFatalSignals[i], nullptr, &old_fatal[i]);
@@ -113,6 +144,7 @@ void RemoveHandlers() {
   handlers_installed = false;
   sigaction(SIGWINCH, &old_winch, nullptr);
   sigaction(SIGCONT, &old_cont, nullptr);
+  sigaction(SIGTSTP, &old_stop, nullptr);
   for (int i = 0; i < kFatalCount; ++i) {
     struct sigaction current;
     sigaction(kFatalSignals[i], nullptr, &current);

@@ -1,6 +1,7 @@
 // The terminal device of the terminal display and its modes: keys byte by
 // byte, the alternate screen, and putting the terminal back as it was on
-// every way out (close, exit, std::terminate, a fatal signal).
+// every way out (close, exit, std::terminate, a fatal signal) and on a stop
+// (SIGTSTP, whoever sent it).
 #pragma once
 #include <string>
 

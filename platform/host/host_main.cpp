@@ -65,6 +65,9 @@ void EndRun(int code) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
+  // A reader of standard output or error that has gone away costs the
+  // messages, not the run: a write then fails and the message is dropped.
+  std::signal(SIGPIPE, SIG_IGN);
   SetExitHook(EndRun);  // ExitProgram puts the host machine back first
   // A measurement's loop has a second to work: its idle poll returns at once.
   SetWholeSecondHook(WakeForeground);

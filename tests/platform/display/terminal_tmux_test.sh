@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The terminal display from outside: the real program in a tmux pane of 80 x 25
 # on the demo source. Checks texts in their cells, function keys, colours, a
-# terminal that is too small, and that every way out (F8, Ctrl+C, SIGTERM)
-# leaves the terminal as it was.
+# terminal that is too small, that every way out (F8, Ctrl+C, SIGTERM) leaves
+# the terminal as it was, and that a stop gives it back until the continue.
 set -u
 command -v tmux > /dev/null || { echo "tmux is not installed"; exit 77; }
 : "${TORMA:?TORMA names the program}"
@@ -36,14 +36,28 @@ cd "$1" || exit 1
 ulimit -c 0
 stty -g > stty.before
 # shellcheck disable=SC2086
-sh -c 'echo $$ > pid; exec "$0" $1 $2' "$TORMA" "$DISPLAY_OPTION" "$SOURCE_OPTION"
+if [ -n "$OWN_GROUP" ]; then
+  # In a process group of its own, the terminal's foreground group, whose
+  # parent is in the session: a group the kernel lets stop.
+  python3 -c 'import os, signal, sys
+os.setpgid(0, 0)
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+fd = os.open("/dev/tty", os.O_RDWR)
+os.tcsetpgrp(fd, os.getpgrp())
+os.close(fd)
+signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+open("pid", "w").write("%d\n" % os.getpid())
+os.execvp(sys.argv[1], sys.argv[1:])' "$TORMA" $DISPLAY_OPTION $SOURCE_OPTION
+else
+  sh -c 'echo $$ > pid; exec "$0" $1 $2' "$TORMA" "$DISPLAY_OPTION" "$SOURCE_OPTION"
+fi
 echo $? > rc
 stty -g > stty.after
 echo "AFTER THE RUN"
 exec sleep 600
 EOF
 
-start() {  # start COLUMNS ROWS COLORTERM [DISPLAY_OPTION [SOURCE_OPTION]]
+start() {  # start COLUMNS ROWS COLORTERM [DISPLAY_OPTION [SOURCE_OPTION]]; OWN_GROUP=1 as above
   local option=${4---display terminal} source=${5:---driver demo}
   rm -f "$work/rc" "$work/pid" "$work/stty.before" "$work/stty.after"
   tmux -S "$sock" kill-server 2> /dev/null
@@ -52,7 +66,8 @@ start() {  # start COLUMNS ROWS COLORTERM [DISPLAY_OPTION [SOURCE_OPTION]]
   tmux -S "$sock" -f /dev/null new-session -d -s t -x "$1" -y "$2" \
     "env -u DISPLAY -u WAYLAND_DISPLAY TORMA='$TORMA' COLORTERM='$3' \
      ASAN_OPTIONS='${ASAN_OPTIONS:-}:handle_segv=0' \
-     DISPLAY_OPTION='$option' SOURCE_OPTION='$source' sh '$work/run.sh' '$work'"
+     DISPLAY_OPTION='$option' SOURCE_OPTION='$source' OWN_GROUP='${OWN_GROUP:-}' \
+     sh '$work/run.sh' '$work'"
 }
 
 # Display width of a character (kana, kanji and full-width forms take two).
@@ -230,6 +245,36 @@ start 80 25 truecolor ""
 main_menu_texts
 kill -TERM "$(cat "$work/pid")"
 expect_clean_exit 3 "SIGTERM"
+
+# --- A stop from outside: the terminal back while stopped, the screen again -
+# after the continue (kill -TSTP, not the Ctrl-Z key).
+OWN_GROUP=1 start 80 25 truecolor
+main_menu_texts
+pid=$(cat "$work/pid")
+kill -TSTP "$pid"
+tries=50
+until [ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] || [ "$tries" -eq 0 ]; do
+  sleep 0.1
+  tries=$((tries - 1))
+done
+[ "$(ps -o stat= -p "$pid" | cut -c1)" = T ] || failure "SIGTSTP: the program did not stop"
+[ "$(tmux -S "$sock" display -p -t "$target" '#{alternate_on}')" = 0 ] ||
+  failure "SIGTSTP: stopped on the alternate screen"
+[ "$(tmux -S "$sock" display -p -t "$target" '#{cursor_flag}')" = 1 ] ||
+  failure "SIGTSTP: stopped with the cursor hidden"
+pane_tty=$(tmux -S "$sock" display -p -t "$target" '#{pane_tty}')
+[ "$(stty -F "$pane_tty" -g)" = "$(cat "$work/stty.before")" ] ||
+  failure "SIGTSTP: stopped with the terminal settings changed"
+kill -CONT "$pid"
+main_menu_texts
+[ "$(tmux -S "$sock" display -p -t "$target" '#{alternate_on}')" = 1 ] ||
+  failure "SIGCONT: the screen was not entered again"
+# The keys work as before the stop.
+key F1
+expect_text 3 62 "モニタモード"
+key F8
+key F8
+expect_clean_exit 0 "F8 after a stop and a continue"
 
 # --- A fatal signal: the terminal is put back before the default action ---
 # (AddressSanitizer leaves SIGSEGV to the program's own handler: handle_segv=0)
