@@ -27,6 +27,7 @@
 
 #include "platform/display/display.h"
 #include "platform/dos/host_keys.h"
+#include "platform/dos/host_messages.h"
 #include "platform/dos/idle_wait.h"
 #include "platform/video/surface.h"
 #include "platform/video/text_screen.h"
@@ -54,6 +55,49 @@ int g_requested_scale = 0;  // 0: the largest that fits the screen
 FILE* g_key_log = nullptr;
 const char* g_shot_path = nullptr;
 std::vector<uint8_t> g_shot_pixels;
+// The window system has gone: nothing more is asked of SDL's video but to be
+// taken down, and the run ends as when the window is closed.
+bool g_window_system_lost = false;
+
+// The window system went away under the window. Told once, with what it was;
+// the run then ends at the next keyboard poll as after Ctrl-Break, so a save
+// under way finishes first.
+void EndForLostWindowSystem(const char* what) {
+  if (g_window_system_lost) return;
+  g_window_system_lost = true;
+  ReportHostMessage("%s; ending the run as a closed window does", what);
+  RaiseBreak();
+}
+
+#if TORMA_HAVE_X11
+// Xlib's default for a lost connection prints its own lines and ends the
+// program with exit code 1 from inside whatever call met the loss. Here the
+// loss is told and the call returns: Xlib marks the connection dead and
+// answers every later call on it at once.
+int OnXConnectionLost(Display* display) {
+  char what[200];
+  const char* name = display != nullptr ? DisplayString(display) : nullptr;
+  std::snprintf(what, sizeof what, "the connection to the X server %s was lost",
+                name != nullptr && name[0] != '\0' ? name : "of the window");
+  EndForLostWindowSystem(what);
+  return 0;
+}
+
+// Returning from here instead of exiting leaves the program running.
+void KeepRunningAfterXLoss(Display*, void*) {}
+
+// Set once the window is open: the handler for every connection, and the
+// window's connection's way out. SDL has set its own handlers by then.
+void WatchForXLoss() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(g_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XSetIOErrorHandler(OnXConnectionLost);
+  XSetIOErrorExitHandler(info.info.x11.display, KeepRunningAfterXLoss, nullptr);
+}
+#else
+void WatchForXLoss() {}
+#endif
 
 // The largest whole factor at which the picture fits width x height (at
 // least 1).
@@ -220,13 +264,17 @@ int WriteWindowShot(const char* path) {
 
 void CloseSdl() {
   if (g_picture) SDL_FreeSurface(g_picture);
-  if (g_window) SDL_DestroyWindow(g_window);
+  if (g_window && !g_window_system_lost) SDL_DestroyWindow(g_window);
   g_picture = nullptr;
   g_window = nullptr;
   g_shown_surface = nullptr;
   g_shown_valid = false;
   if (g_key_log) std::fclose(g_key_log);
   g_key_log = nullptr;
+  // After a lost window system SDL's video is left as it is: taking it down
+  // would speak to the dead server on another connection, whose loss Xlib
+  // ends the program for. The process is ending; the kernel closes the rest.
+  if (g_window_system_lost) return;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // and SDL's own helpers
 }
@@ -234,7 +282,7 @@ void CloseSdl() {
 // Shows the picture: the rows that changed since the last present, or all of
 // it (`whole`: the window was exposed or resized).
 void ShowPicture(bool whole) {
-  if (g_window == nullptr) return;
+  if (g_window == nullptr || g_window_system_lost) return;
   SDL_Surface* surface = SDL_GetWindowSurface(g_window);
   if (surface == nullptr) return;
   uint32_t picture_format = surface->format->BytesPerPixel == 4
@@ -315,6 +363,7 @@ void ShowPicture(bool whole) {
 void PresentSdl() { ShowPicture(false); }
 
 void PumpSdl() {
+  if (g_window_system_lost) return;
   bool closing = false;
   bool exposed = false;
   SDL_Event event;
@@ -349,6 +398,7 @@ void PumpSdl() {
 // event already read from it (none waits in Xlib's queue, unseen by poll()).
 // On a window system without one, the poll comes again in 10 ms.
 int WatchSdl() {
+  if (g_window_system_lost) return -1;  // the break is pending: nothing to wait for
   SDL_PumpEvents();
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return kDisplayEventsWaiting;
   SDL_SysWMinfo info;
@@ -417,6 +467,8 @@ int OpenSdl(std::string& error) {
     return -1;
   }
   g_shown_valid = false;
+  g_window_system_lost = false;
+  WatchForXLoss();
   SDL_RaiseWindow(g_window);
   SDL_SetWindowInputFocus(g_window);
   SDL_StartTextInput();
@@ -432,7 +484,7 @@ int OpenSdl(std::string& error) {
 const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, nullptr, WatchSdl};
 
 void HoldTextScreenUntilKey() {
-  if (g_window == nullptr || GraphicsActive()) return;
+  if (g_window == nullptr || g_window_system_lost || GraphicsActive()) return;
   SDL_SetWindowTitle(g_window, "ＴＯＲＭＡ for DOS/V: ended; a key closes the window");
   ShowPicture(true);
   while (!BreakPending()) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The SDL window under a virtual X server: it shows what the framebuffer
 # holds, scaled by 2, and the keys typed into it reach the system as the PC
-# keyboard's bytes; Ctrl+C, Ctrl+Break and closing the window end the run as
-# Ctrl-Break does.
+# keyboard's bytes; Ctrl+C, Ctrl+Break, closing the window and the X server
+# going away end the run as Ctrl-Break does.
 set -u
 command -v Xvfb > /dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
 command -v xdotool > /dev/null || { echo "skipped: xdotool is not installed"; exit 77; }
@@ -127,6 +127,21 @@ for way in "key ctrl+c" "key ctrl+Pause" "close"; do
     [ "$(head -n 1 "$work/tones")" = "880 100" ] || fail "F1 gave no 100 ms beep at 880 Hz"
   fi
 done
+
+# 4. The window system going away under a running measurement (the X server
+# killed) ends the run as closing the window does: exit code 3 and one line
+# naming the cause, not Xlib's own lines and its exit code 1. Last, as the
+# server is gone after it.
+if start_in_window --keys "F1 F1 wait:600"; then
+  sleep 1  # the measurement runs
+  kill -KILL "$xvfb_pid"
+  wait "$xvfb_pid" 2> /dev/null
+  xvfb_pid=""
+  expect_exit 3 "the X server killed"
+  lines=$(grep -c . "$work/err")
+  [ "$lines" = 1 ] && grep -q '^torma: the connection to the X server :[0-9]* was lost; ' "$work/err" ||
+    { fail "the X server killed: standard error is not one line naming the loss:"; sed 's/^/  /' "$work/err"; }
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures window check(s) failed"
