@@ -11,6 +11,8 @@
 // into this take or the next, exactly as with a read-and-zero exchange.
 #include "accounting/frame_accounting.h"
 
+#include <cstring>
+
 #include "accounting/capture_buffer.h"
 #include "accounting/capture_filter.h"
 #include "accounting/node_table.h"
@@ -55,14 +57,18 @@ Value TakeGrowth(const std::atomic<Value>& total, Value& taken) {
 // passes the filter. Out of line, so that the common path keeps its few
 // registers; flattened like the receiver, so that a capture makes no further
 // calls.
-[[gnu::noinline, gnu::flatten]] void AttributeAndCapture(const uint8_t* frame, uint16_t length,
+[[gnu::noinline, gnu::flatten]] void AttributeAndCapture(const uint8_t* bytes,
+                                                         const uint8_t* buffer, uint16_t length,
                                                          FrameClass frame_class) {
-  AttributeFrameToNode(frame, frame_class);
-  if (CaptureFilterPasses(frame, frame_class.protocol)) CaptureFrame(frame, length);
+  AttributeFrameToNode(bytes, frame_class);
+  if (CaptureFilterPasses(bytes, frame_class.protocol)) CaptureFrame(buffer, length);
 }
 
-[[gnu::always_inline]] inline void CountFrame(const uint8_t* frame, uint16_t length) {
-  FrameClass frame_class = ClassifyFrame(frame);
+// The counting of a frame, whose bytes are read at `bytes`; the capture takes
+// its 64 bytes from `buffer`, where the frame was received.
+[[gnu::always_inline]] inline void CountBytes(const uint8_t* bytes, const uint8_t* buffer,
+                                              uint16_t length) {
+  FrameClass frame_class = ClassifyFrame(bytes);
   if (frame_class.snap) Bump(receiver.protocol_counters[kCounterSnap]);
   Bump(receiver.protocol_counters[ProtocolCounterElement(frame_class.protocol)]);
   Bump(receiver.size_counters[SizeClassOf(length)]);
@@ -70,10 +76,32 @@ Value TakeGrowth(const std::atomic<Value>& total, Value& taken) {
   Add(receiver.bytes_total, uint64_t{length});
   // The station last, with nothing after it: its rare paths end the frame.
   if (CaptureOn()) [[unlikely]] {
-    AttributeAndCapture(frame, length, frame_class);
+    AttributeAndCapture(bytes, buffer, length, frame_class);
     return;
   }
-  AttributeFrameToNode(frame, frame_class);
+  AttributeFrameToNode(bytes, frame_class);
+}
+
+// The bytes the class, the station and the filter read: up to the end of an
+// IP source address after an LLC/SNAP header.
+constexpr uint16_t kBytesRead = 38;
+
+// A frame shorter than the bytes read: they are read from a copy that holds
+// zeros past the frame, as the capture list reads a captured frame, and not
+// from the buffer, where the frame before left its bytes. The capture keeps
+// the buffer as it is, as the hex dump shows it.
+[[gnu::noinline, gnu::cold]] void CountShortFrame(const uint8_t* frame, uint16_t length) {
+  uint8_t bytes[kCaptureBytes] = {};
+  std::memcpy(bytes, frame, length);
+  CountBytes(bytes, frame, length);
+}
+
+[[gnu::always_inline]] inline void CountFrame(const uint8_t* frame, uint16_t length) {
+  if (length < kBytesRead) [[unlikely]] {
+    CountShortFrame(frame, length);
+    return;
+  }
+  CountBytes(frame, frame, length);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ constexpr uint32_t kLongFrameBufferSize = 65535;
 //    buffer of at least CX bytes, never 0:0 (so no frame is refused): the
 //    1600-byte ReceiveBuffer for CX up to 1600, else a 65535-byte buffer for
 //    longer frames (jumbo and offloaded frames), which are counted like any
-//    other. The driver copies CX bytes there and nothing more.
+//    other. The driver copies CX bytes there and nothing more. The bytes
+//    past CX are read as zero, whatever the buffer holds there.
 //  - second call, AX = 1: accounts the frame held in the buffer handed out,
 //    with the length kept from the first call (DS:SI is not used).
 // The driver calls it one frame at a time: no new first call before the

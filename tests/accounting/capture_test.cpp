@@ -190,4 +190,71 @@ TEST_F(Capture, AllocFailureChangesNothing) {
   EXPECT_EQ(CapturedCount(), 0);
 }
 
+// A frame shorter than the bytes the receiver reads, after a frame that filled
+// them: its class, its station (the source address, the IP source) and the
+// capture filter see zeros past its length, as the capture list does, never
+// the bytes the frame before left in the buffer. With capture on and off.
+TEST_F(Capture, ShortFramesAreReadWithZerosPastTheirLength) {
+  // SNAP ARP from A to B, every byte from 22 on set.
+  std::vector<uint8_t> full =
+      MakeFrame(kStationB, kStationA, {0x00, 0x30, 0xAA, 0xAA, 0x03, 0, 0, 0, 0x08, 0x06}, 64);
+  for (size_t i = 22; i < full.size(); ++i) full[i] = static_cast<uint8_t>(0xC0 + i);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> from_byte_12;  // of a frame from C to B
+    uint16_t length;
+    int counter;    // the one protocol counter the short frame steps
+    bool snap;      // and the SNAP counter
+    uint8_t ip[4];  // C's IP source (0.0.0.0 unless learned from an IP frame)
+  } cases[] = {
+      {"10 bytes, the source address cut", {}, 10, kCounterIeee8023, false, {}},
+      {"16 bytes, AA AA without its 03", {0x00, 0x05, 0xAA, 0xAA}, 16, kCounterIeee8023, false, {}},
+      {"21 bytes, SNAP with one byte of its type",
+       {0x00, 0x30, 0xAA, 0xAA, 0x03, 0, 0, 0, 0x08},
+       21,
+       kCounterIp,
+       true,
+       {}},
+      {"28 bytes of IP, half the source address",
+       {0x08, 0x00, 0x45, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 1},
+       28,
+       kCounterIp,
+       false,
+       {10, 1, 0, 0}},
+  };
+  for (bool capture : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (capture ? ", capture on" : ", capture off"));
+      std::vector<uint8_t> frame = MakeFrame(kStationB, kStationC, c.from_byte_12, c.length);
+      uint8_t address[6] = {};  // C's address as the frame holds it
+      for (size_t i = 6; i < 12 && i < c.length; ++i) address[i - 6] = frame[i];
+      ResetAccounting();
+      RestartCapture();
+      SetFilterNode(MacSlot(address), MacSlot(address + 3));
+      SetCaptureMode(capture ? kCaptureRing : kCaptureOff);
+      DeliverFrame(full);
+      DeliverFrame(frame.data(), c.length, c.length);
+
+      uint32_t counters[kProtocolCounterCount];
+      CopyProtocolCounters(counters);
+      uint32_t want[kProtocolCounterCount] = {};
+      want[kCounterArp] = 1;  // the full frame
+      want[kCounterSnap] = 1;
+      ++want[c.counter];
+      if (c.snap) ++want[kCounterSnap];
+      for (int k = 0; k < kProtocolCounterCount; ++k)
+        EXPECT_EQ(counters[k], want[k]) << "counter " << k;
+
+      ASSERT_EQ(GetNodeCount(), 2);
+      const NodeEntry& entry = GetNodeTable()[1];
+      EXPECT_EQ(entry.address_first, MacSlot(address));
+      EXPECT_EQ(entry.address_second, MacSlot(address + 3));
+      EXPECT_EQ(std::memcmp(entry.ip_address, c.ip, 4), 0);
+      EXPECT_EQ(entry.ip_count, c.counter == kCounterIp ? 1 : 0);
+      // The filter on C's address takes the short frame alone.
+      EXPECT_EQ(CapturedCount(), capture ? 1 : 0);
+    }
+  }
+}
+
 }  // namespace
