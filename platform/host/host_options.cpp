@@ -2,6 +2,8 @@
 // (the program name, "/tt", "/dd" and anything else) go to the system.
 #include "platform/host/host_options.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,14 @@ constexpr double kSlowestSpeed = 0.001;
 constexpr double kFastestSpeed = 1e6;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The kernel's ring of a live capture is made of blocks of at least a page,
+// each holding whole frame slots: a ring smaller than a page holds no block,
+// and libpcap can't set it up. From a page on, every size holds one.
+uint64_t SmallestCaptureBuffer() {
+  long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<uint64_t>(page) : 4096;
+}
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The vectors of the machine's own interrupts: the second interrupt
@@ -251,9 +261,13 @@ int ParseArguments(int argc, char** argv, HostOptions& options, std::string& err
     } else if (arg == "--capture-buffer") {
       if (!value(v)) return -1;
       // libpcap takes the size as an int.
-      if (!ParseBytes(v, options.capture_buffer) || options.capture_buffer == 0 ||
+      const uint64_t smallest = SmallestCaptureBuffer();
+      if (!ParseBytes(v, options.capture_buffer) || options.capture_buffer < smallest ||
           options.capture_buffer > 0x7FFFFFFF) {
-        error = "bad --capture-buffer value '" + v + "' (bytes, 1 to 2047M)";
+        std::string low =
+            smallest % 1024 == 0 ? std::to_string(smallest / 1024) + "k" : std::to_string(smallest);
+        error = "bad --capture-buffer value '" + v + "' (bytes, " + low +
+                " to 2047M: the kernel's ring is never smaller than a page)";
         return -1;
       }
     } else if (arg.rfind("--", 0) == 0) {

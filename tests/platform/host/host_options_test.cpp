@@ -1,6 +1,7 @@
 #include "platform/host/host_options.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <vector>
@@ -134,4 +135,30 @@ TEST(HostOptions, ClockIsLocalTime) {
   EXPECT_EQ(8, tm.tm_hour);
   EXPECT_EQ(15, tm.tm_min);
   EXPECT_EQ(30, tm.tm_sec);
+}
+
+// A live capture's kernel ring smaller than a page can't be set up: such a
+// size is refused at start, naming the smallest that can; a page is taken.
+TEST(HostOptions, CaptureBufferBelowAPageIsRefusedNamingAPage) {
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(page, 0);
+  ASSERT_EQ(page % 1024, 0);
+  const std::string smallest = std::to_string(page / 1024) + "k";
+  for (const std::string& bytes : {std::string("1"), std::string("3000"), std::to_string(page - 1),
+                                   std::to_string(page / 1024 - 1) + "k"}) {
+    if (bytes == "3000" && page <= 3000) continue;
+    SCOPED_TRACE(bytes);
+    HostOptions o;
+    std::string error;
+    EXPECT_EQ(-1, Parse({"--capture-buffer", bytes.c_str()}, o, error));
+    EXPECT_EQ(error, "bad --capture-buffer value '" + bytes + "' (bytes, " + smallest +
+                         " to 2047M: the kernel's ring is never smaller than a page)");
+  }
+  for (const std::string& bytes : {std::to_string(page), smallest}) {
+    SCOPED_TRACE(bytes);
+    HostOptions o;
+    std::string error;
+    EXPECT_EQ(0, Parse({"--capture-buffer", bytes.c_str()}, o, error)) << error;
+    EXPECT_EQ(o.capture_buffer, static_cast<uint64_t>(page));
+  }
 }
