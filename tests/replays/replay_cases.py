@@ -35,8 +35,8 @@ keys/NAME. The arguments go on the command line after the fixed ones
 (-r CAPTURE --speed lockstep --display none --clock 2024-05-21T09:05:07);
 an argument VAR=VALUE sets a variable of the environment instead (TZ is UTC
 and LC_ALL C.UTF-8, so that standard output is UTF-8, unless one does) and
-+PATH copies files/PATH into the scratch folder first, under the last part of
-its name.
++PATH copies files/PATH (or PATH of the generated inputs) into the scratch
+folder first, under the last part of its name.
 
 What a case leaves is every file of its scratch folder but the capture and
 the files copied in that it did not change, and stdout, stderr and code (its
@@ -100,7 +100,10 @@ def make_inputs(folder):
     os.makedirs(folder, exist_ok=True)
     for number, fields in table_lines('INPUTS'):
         out, tool, args = fields[0], fields[1], fields[2:]
-        command = [sys.executable, os.path.join(SOURCE, 'tools', tool), out] + args
+        tool = os.path.join(SOURCE, tool if '/' in tool else os.path.join('tools', tool))
+        command = [sys.executable, tool, out] + args
+        if not os.path.splitext(out)[1]:
+            os.makedirs(os.path.join(folder, out), exist_ok=True)  # a folder of inputs
         done = subprocess.run(command, cwd=folder, stdout=subprocess.DEVNULL)
         if done.returncode != 0:
             sys.exit('INPUTS:%d: %s failed' % (number, ' '.join(command)))
@@ -115,6 +118,16 @@ def capture_path(name):
     if inputs and os.path.exists(generated):
         return generated
     sys.exit('no capture %s in %s or in REPLAY_INPUTS (%s)' % (name, SAMPLES, inputs or 'unset'))
+
+
+def fixture_path(name):
+    kept = os.path.join(HERE, 'files', name)
+    if os.path.exists(kept):
+        return kept
+    generated = os.path.join(os.environ.get('REPLAY_INPUTS', ''), name)
+    if os.path.exists(generated):
+        return generated
+    sys.exit('no file %s in %s or in REPLAY_INPUTS' % (name, os.path.join(HERE, 'files')))
 
 
 def write_led_copy(source, target):
@@ -161,7 +174,7 @@ def run_case(name, fields):
     for argument in arguments:
         if argument.startswith('+'):
             local = os.path.join(work, os.path.basename(argument[1:]))
-            shutil.copy(os.path.join(HERE, 'files', argument[1:]), local)
+            shutil.copy(fixture_path(argument[1:]), local)
             copied[os.path.basename(local)] = open(local, 'rb').read()
         elif '=' in argument and not argument.startswith(('-', '/')):
             variable, value = argument.split('=', 1)
