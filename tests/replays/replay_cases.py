@@ -19,7 +19,8 @@ byte for byte with reviewed copies checked in under tests/replays/expected.
 The environment names the program (TORMA), the folder of the generated
 captures (REPLAY_INPUTS) and the folder the scratch folders go in
 (REPLAY_WORK, one folder a case, emptied when the case starts and left for a
-look afterwards).
+look afterwards); REPLAY_EXPECTED may name another folder of expected files
+than expected/.
 
 A line of TESTLIST is one case, its fields split as a shell splits words:
 
@@ -60,7 +61,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, '..', '..'))
 SAMPLES = os.path.join(SOURCE, 'tests', 'captures')
-EXPECTED = os.path.join(HERE, 'expected')
+EXPECTED = os.environ.get('REPLAY_EXPECTED') or os.path.join(HERE, 'expected')
 FIXED = ['--speed', 'lockstep', '--display', 'none', '--clock', '2024-05-21T09:05:07']
 TIMEOUT = 300
 LARGE = 64 * 1024
