@@ -1,5 +1,6 @@
 // The node list screen: twenty stations at a time with their addresses in
-// one of four views, their frames and their shares; F5 saves NODE.INI.
+// one of four views, their frames and their shares, in the order first seen or
+// with the most frames sent first (F4); F5 saves NODE.INI.
 #include "nodes/node_list.h"
 
 #include <cstdarg>
@@ -27,6 +28,10 @@ constexpr int kHeaderColour = 2;
 constexpr int kHeaderTextColour = 15;
 constexpr int kNameWidth = 20;
 constexpr int kNameBytes = kNodeNameSize - 1;
+
+// The table indexes in the order the rows show them. The table itself, and so
+// NODE.INI and the statistics file, keep the order first seen.
+uint16_t row_order[kNodeTableSize];
 
 // Appends formatted text at `at` in a row buffer of `size` bytes; returns the
 // new end.
@@ -65,7 +70,26 @@ int AppendAddress(char* row, int at, int size, const NodeEntry& entry, int view)
 }
 
 void Redraw(const NodeListScreen& screen) {
-  for (int i = 0; i < screen.rows; ++i) DrawNodeRow(i + 1, screen.top + i);
+  for (int i = 0; i < screen.rows; ++i) DrawNodeRow(i + 1, row_order[screen.top + i]);
+}
+
+// The order of the screen's choice. An insertion sort is stable, so stations
+// that sent as many frames stay in the order they were first seen, and it
+// needs no room beyond the order itself.
+void OrderRows(const NodeListScreen& screen) {
+  for (uint16_t i = 0; i < screen.count; ++i) row_order[i] = i;
+  if (!screen.by_frames) return;
+  const NodeEntry* table = GetNodeTable();
+  for (int i = 1; i < screen.count; ++i) {
+    const uint16_t index = row_order[i];
+    const uint32_t frames = table[index].frames_sent;
+    int j = i;
+    while (j > 0 && table[row_order[j - 1]].frames_sent < frames) {
+      row_order[j] = row_order[j - 1];
+      --j;
+    }
+    row_order[j] = index;
+  }
 }
 
 uint16_t LastTop(const NodeListScreen& screen) {
@@ -103,8 +127,11 @@ void DrawNodeRow(int row, int index) {
   ConsoleWrite(text, static_cast<size_t>(at));
 }
 
+uint16_t NodeAtRow(int position) { return row_order[position]; }
+
 int OpenNodeList(NodeListScreen& screen) {
   screen.count = GetNodeCount();
+  screen.by_frames = false;
   if (screen.count == 0) {
     ShowMessage("  ノード統計データがありません", "  測定してから表示してください", "");
     return -1;
@@ -115,6 +142,7 @@ int OpenNodeList(NodeListScreen& screen) {
   DrawNodeListHeader(1);
   screen.rows = screen.count < kPageRows ? screen.count : kPageRows;
   screen.top = 0;
+  OrderRows(screen);
   Redraw(screen);
   return 0;
 }
@@ -134,6 +162,15 @@ bool NodeListKey(NodeListScreen& screen, uint8_t key) {
     case kKeyF3:
       Beep(1);
       AddressView = 3;
+      Redraw(screen);
+      break;
+    case kKeyF4:
+      // The other order, from its first row; it holds until the list closes.
+      Beep(1);
+      screen.by_frames = !screen.by_frames;
+      DrawKeyBar(screen.by_frames ? kNodeListByFramesKeys : kNodeListKeys);
+      OrderRows(screen);
+      screen.top = 0;
       Redraw(screen);
       break;
     case kKeyF5:

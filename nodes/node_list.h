@@ -9,7 +9,8 @@ void RunNodeList();
 struct NodeListScreen {
   uint16_t count;  // stations, taken on entry
   uint16_t rows;   // rows shown, min(count, 20)
-  uint16_t top;    // index of the first station shown
+  uint16_t top;    // position of the first row shown in the order below
+  bool by_frames;  // F4: most frames sent first; else the order first seen
 };
 
 // The pieces of RunNodeList. OpenNodeList gives 0 with the list drawn, or -1
@@ -21,5 +22,9 @@ bool NodeListKey(NodeListScreen& screen, uint8_t key);
 // 1: the list panel and its column header; 0: the panel erased.
 void DrawNodeListHeader(int16_t what);
 // Writes the row of station `index` at screen row `row` (1..20), text row
-// row + 3, in the current address view.
+// row + 3, in the current address view. The row's number is the station's
+// table number in either order.
 void DrawNodeRow(int row, int index);
+// The table index of the station at position `position` of the order the
+// list shows.
+uint16_t NodeAtRow(int position);

@@ -36,5 +36,10 @@ const KeyBar kAnalysisIdleKeys = {
 const KeyBar kAnalysisMeasureKeys = {
     {"ストップ", "", " ｷｬﾌﾟﾁｬ", "L ｷｬﾌﾟﾁｬ", "ｸﾞﾗﾌ拡大", "ｸﾞﾗﾌ縮小", "", ""}};
 const KeyBar kCaptureListKeys = {{"MAC表示", " IP表示", "名前表示", "", "", "", "", " 戻 る"}};
-const KeyBar kNodeListKeys = {{"MAC表示", " IP表示", "名前表示", "", " セーブ", "", "", " 戻 る"}};
+const KeyBar kNodeListKeys = {
+    {"MAC表示", " IP表示", "名前表示", "送信数順", " セーブ", "", "", " 戻 る"}};
+// The node list while its rows show the most frames sent first: F4 goes back
+// to the order first seen.
+const KeyBar kNodeListByFramesKeys = {
+    {"MAC表示", " IP表示", "名前表示", " 検出順", " セーブ", "", "", " 戻 る"}};
 const KeyBar kFilterSettingsKeys = {{" ﾌﾟﾛﾄｺﾙ", " ﾉ ｰ ﾄﾞ", "", "", "", "", "", " 戻 る"}};

@@ -39,4 +39,5 @@ extern const KeyBar kAnalysisIdleKeys;
 extern const KeyBar kAnalysisMeasureKeys;
 extern const KeyBar kCaptureListKeys;
 extern const KeyBar kNodeListKeys;
+extern const KeyBar kNodeListByFramesKeys;
 extern const KeyBar kFilterSettingsKeys;

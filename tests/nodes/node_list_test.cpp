@@ -259,9 +259,8 @@ TEST_F(NodeList, ViewKeysAndIgnoredKeys) {
     EXPECT_EQ(Cells(12, 4, 22), c.address) << "key " << int(c.key);
     EXPECT_EQ(Beeps(), ++beeps);
   }
-  // F4, F6, F7, Enter, no key: nothing happens, no beep.
-  for (uint8_t key :
-       {uint8_t(0x3E), uint8_t(0x40), uint8_t(0x41), uint8_t(0x0D), uint8_t(0), uint8_t(0xFF)}) {
+  // F6, F7, Enter, no key: nothing happens, no beep.
+  for (uint8_t key : {uint8_t(0x40), uint8_t(0x41), uint8_t(0x0D), uint8_t(0), uint8_t(0xFF)}) {
     ConsoleGotoXY(12, 4);
     ConsoleWrite("?", 1);
     EXPECT_TRUE(NodeListKey(screen, key));
@@ -269,6 +268,90 @@ TEST_F(NodeList, ViewKeysAndIgnoredKeys) {
   }
   EXPECT_EQ(Beeps(), beeps);
   EXPECT_EQ(AddressView, 0);  // the view stays for the next visit
+}
+
+// F4 shows the stations that sent most first, ties in the order first seen,
+// each row keeping its table number; F4 again gives the order first seen.
+TEST_F(NodeList, F4OrdersByFramesSentAndBack) {
+  struct Station {
+    const char* mac;
+    uint32_t frames;
+  } stations[] = {
+      {"02:00:00:00:00:01", 5},  {"02:00:00:00:00:02", 9}, {"02:00:00:00:00:03", 5},
+      {"02:00:00:00:00:04", 0},  {"02:00:00:00:00:05", 9}, {"02:00:00:00:00:06", 70000},
+      {"02:00:00:00:00:07", 5},  {"02:00:00:00:00:08", 1}, {"02:00:00:00:00:09", 0},
+      {"02:00:00:00:00:0a", 12},
+  };
+  uint32_t total = 0;
+  for (const Station& s : stations) {
+    AddStation(s.mac, nullptr, 0, s.frames);
+    total += s.frames;
+  }
+  GetAnalysisResult().total_frames = total;
+  NodeListScreen screen;
+  ASSERT_EQ(OpenNodeList(screen), 0);
+  // The key bar names the order F4 gives.
+  EXPECT_EQ(GraphicsCells(31, 25, 8), "送信数順");
+
+  // The table numbers down the rows, and the frames column of each.
+  auto numbers = [] {
+    std::string text;
+    for (int row = 1; row <= 10; ++row) text += Row(row).substr(0, 5) + Row(row).substr(30, 10);
+    return text;
+  };
+  auto expected = [&](std::initializer_list<int> order) {
+    std::string text;
+    for (int n : order) {
+      char cells[32];
+      std::snprintf(cells, sizeof cells, "%5d%10u", n, unsigned(stations[n - 1].frames));
+      text += cells;
+    }
+    return text;
+  };
+  const std::string first_seen = expected({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  const std::string by_frames = expected({6, 10, 2, 5, 1, 3, 7, 8, 4, 9});
+  EXPECT_EQ(numbers(), first_seen);
+
+  EXPECT_TRUE(NodeListKey(screen, 0x3E));
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(numbers(), by_frames);
+  EXPECT_EQ(Row(1), "    6 |  02:00:00:00:00:06  |      70000 |  99.9");
+  EXPECT_EQ(GraphicsCells(31, 25, 8), " 検出順_");
+  // The order holds across the views and a move.
+  EXPECT_TRUE(NodeListKey(screen, 0x3C));  // F2
+  EXPECT_TRUE(NodeListKey(screen, 0x50));  // Down: ten rows, nothing to move
+  EXPECT_EQ(numbers(), by_frames);
+  EXPECT_EQ(NodeAtRow(0), 5);
+  EXPECT_EQ(NodeAtRow(9), 8);
+
+  EXPECT_TRUE(NodeListKey(screen, '>'));  // a plain '>' is F4
+  EXPECT_EQ(numbers(), first_seen);
+  EXPECT_EQ(GraphicsCells(31, 25, 8), "送信数順");
+  // The table itself was never reordered.
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(GetNodeTable()[i].frames_sent, stations[i].frames);
+}
+
+// Sorted, a list longer than a page starts at its busiest station and moves
+// through the sorted order; the next visit starts in the order first seen.
+TEST_F(NodeList, SortedOrderScrollsAndEndsWithTheVisit) {
+  AddNumberedStations(25);  // station n sent n frames
+  NodeListScreen screen;
+  ASSERT_EQ(OpenNodeList(screen), 0);
+  EXPECT_TRUE(NodeListKey(screen, 0x51));  // PgDn
+  EXPECT_EQ(screen.top, 5);
+  EXPECT_TRUE(NodeListKey(screen, 0x3E));
+  EXPECT_EQ(screen.top, 0);
+  EXPECT_EQ(Row(1).substr(0, 5), "   25");
+  EXPECT_EQ(Row(20).substr(0, 5), "    6");
+  EXPECT_TRUE(NodeListKey(screen, 0x51));
+  EXPECT_EQ(Row(1).substr(0, 5), "   20");
+  EXPECT_EQ(Row(20).substr(0, 5), "    1");
+  EXPECT_FALSE(NodeListKey(screen, 0x42));  // F8
+
+  ASSERT_EQ(OpenNodeList(screen), 0);
+  EXPECT_FALSE(screen.by_frames);
+  EXPECT_EQ(Row(1).substr(0, 5), "    1");
+  EXPECT_EQ(GraphicsCells(31, 25, 8), "送信数順");
 }
 
 TEST_F(NodeList, NoStationsGivesTheMessageOnly) {
