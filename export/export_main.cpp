@@ -7,8 +7,17 @@
 #include <vector>
 
 #include "export/export_files.h"
+#include "platform/dos/host_messages.h"
 
 namespace {
+// A file name or an argument in a message, its control characters escaped as
+// the analyser's own messages escape them: a name can't forge a second line.
+std::string Printable(const std::string& text) {
+  std::string line(text.size() * 4 + 1, '\0');
+  line.resize(EscapeControlCharacters(text.data(), text.size(), line.data(), line.size()));
+  return line;
+}
+
 void PrintUsage(FILE* out) {
   std::fputs(
       "usage: torma-export [--csv | --json] FILE...\n"
@@ -39,7 +48,7 @@ int main(int argc, char** argv) {
     } else if (!options_done && arg == "--json") {
       json = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "torma-export: unknown option %s\n", arg.c_str());
+      std::fprintf(stderr, "torma-export: unknown option %s\n", Printable(arg).c_str());
       PrintUsage(stderr);
       return 255;
     } else {
@@ -59,10 +68,11 @@ int main(int argc, char** argv) {
     std::string reason;
     if (ReadExportFile(paths[i], file, line, reason) != 0) {
       if (line > 0) {
-        std::fprintf(stderr, "torma-export: %s: line %d: %s\n", paths[i].c_str(), line,
-                     reason.c_str());
+        std::fprintf(stderr, "torma-export: %s: line %d: %s\n", Printable(paths[i]).c_str(), line,
+                     Printable(reason).c_str());
       } else {
-        std::fprintf(stderr, "torma-export: %s: %s\n", paths[i].c_str(), reason.c_str());
+        std::fprintf(stderr, "torma-export: %s: %s\n", Printable(paths[i]).c_str(),
+                     Printable(reason).c_str());
       }
       return 1;
     }

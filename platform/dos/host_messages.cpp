@@ -47,16 +47,41 @@ void WriteKept() {
 
 }  // namespace
 
+size_t EscapeControlCharacters(const char* text, size_t length, char* out, size_t room) {
+  if (room == 0) return 0;
+  size_t used = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      if (used + 4 >= room) break;
+      static const char kHex[] = "0123456789ABCDEF";
+      out[used++] = '\\';
+      out[used++] = 'x';
+      out[used++] = kHex[c >> 4];
+      out[used++] = kHex[c & 15];
+    } else {
+      if (used + 1 >= room) break;
+      out[used++] = static_cast<char>(c);
+    }
+  }
+  out[used] = '\0';
+  return used;
+}
+
 void ReportHostMessage(const char* format, ...) {
-  char line[1024];
-  std::memcpy(line, kPrefix, sizeof kPrefix - 1);
-  size_t room = sizeof line - (sizeof kPrefix - 1) - 1;  // and the line break
+  char text[1024];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(line + sizeof kPrefix - 1, room + 1, format, args);
+  int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n < 0) return;
-  size_t length = sizeof kPrefix - 1 + (static_cast<size_t>(n) < room ? n : room);
+  const size_t text_length = static_cast<size_t>(n) < sizeof text ? n : sizeof text - 1;
+  char line[1024];
+  std::memcpy(line, kPrefix, sizeof kPrefix - 1);
+  // The text's zero byte gives way to the line break.
+  size_t length = sizeof kPrefix - 1 +
+                  EscapeControlCharacters(text, text_length, line + sizeof kPrefix - 1,
+                                          sizeof line - (sizeof kPrefix - 1));
   line[length++] = '\n';
 
   std::lock_guard<std::mutex> lock(message_mutex);

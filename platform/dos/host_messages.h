@@ -5,9 +5,17 @@
 #pragma once
 #include <cstddef>
 
-// Writes (or keeps) one line; the text has no line break of its own. Safe on
-// any thread; not from a signal handler.
+// Writes (or keeps) one line; the text has no line break of its own. Its
+// control characters are written as EscapeControlCharacters writes them, so
+// a file name or an argument that carries a line feed can't make a second
+// line. Safe on any thread; not from a signal handler.
 void ReportHostMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The one rule for the text of every message: each control character (below
+// 0x20, and 0x7F) of `text[0 .. length)` becomes \xNN, the rest is copied.
+// Writes at most `room` - 1 bytes and a zero byte into `out` (an escape is
+// never cut in half) and returns how many bytes were written before it.
+size_t EscapeControlCharacters(const char* text, size_t length, char* out, size_t room);
 
 // The display has taken the terminal: from now on lines are kept, when
 // standard error is a terminal (into a file or a pipe they go at once).

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   HostOptions options;
   std::string error;
   if (ParseHostOptions(argc, argv, options, error) != 0) {
-    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    ReportHostMessage("%s", error.c_str());
     PrintUsage(stderr);
     return 255;
   }
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   std::signal(SIGHUP, OnBreakSignal);
 
   if (options.has_metrics && StartMetricsEndpoint(options.metrics, error) != 0) {
-    std::fprintf(stderr, "torma: %s\n", error.c_str());
+    ReportHostMessage("%s", error.c_str());
     return 255;
   }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/dos/host_messages.h"
 #include "platform/host/key_script.h"
 #include "platform/net/link_speed.h"
 
@@ -123,18 +124,10 @@ bool ParseSpeed(const std::string& text, HostOptions& options) {
 
 // A reason as one printable line: the control characters of an argument
 // quoted it could carry (a line feed, a terminal's escape sequence) are
-// written as \xNN.
+// written as every host message writes them.
 std::string PrintableLine(const std::string& text) {
-  std::string line;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char quoted[5];
-      std::snprintf(quoted, sizeof quoted, "\\x%02X", c);
-      line += quoted;
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
+  std::string line(text.size() * 4 + 1, '\0');
+  line.resize(EscapeControlCharacters(text.data(), text.size(), line.data(), line.size()));
   return line;
 }
 

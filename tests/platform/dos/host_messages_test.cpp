@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -139,3 +140,48 @@ TEST_F(HostMessages, IntoAFileAtOnceEvenWhileHeld) {
 }
 
 }  // namespace
+
+// Control characters in a message's text (from a file name, an argument, a
+// peer's error) never make a line of their own nor reach the terminal as
+// they are: each is written as \xNN, held or not.
+TEST_F(HostMessages, ControlCharactersAreWrittenEscaped) {
+  struct Case {
+    const char* text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"NODE.INI\ntorma: forged", "torma: NODE.INI\\x0Atorma: forged\n"},
+      {"\x1b[2J\x1b]0;title\x07", "torma: \\x1B[2J\\x1B]0;title\\x07\n"},
+      {"tab\there\rdel\x7f", "torma: tab\\x09here\\x0Ddel\\x7F\n"},
+      {"UTF-8 名前 stays", "torma: UTF-8 名前 stays\n"},
+  };
+  for (const Case& c : cases) {
+    ReportHostMessage("%s", c.text);
+    EXPECT_EQ(Arrived(), c.line) << c.text;
+  }
+  HoldHostMessages();
+  ReportHostMessage("held %s", "a\nb");
+  EXPECT_EQ(Arrived(), "");
+  ReleaseHostMessages();
+  EXPECT_EQ(Arrived(), "torma: held a\\x0Ab\n");
+}
+
+// A text too long for the line is cut between escapes, never inside one.
+TEST(EscapeControlCharacters, CutsOnlyBetweenWholeEscapes) {
+  struct Case {
+    const char* text;
+    size_t room;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"ab\ncd", 16, "ab\\x0Acd"}, {"ab\ncd", 6, "ab"}, {"ab\ncd", 7, "ab\\x0A"}, {"\n", 4, ""},
+      {"\n", 5, "\\x0A"},          {"abc", 1, ""},
+  };
+  for (const Case& c : cases) {
+    char out[32];
+    std::memset(out, '#', sizeof out);
+    const size_t n = EscapeControlCharacters(c.text, std::strlen(c.text), out, c.room);
+    EXPECT_STREQ(out, c.out) << c.text << " in " << c.room;
+    EXPECT_EQ(n, std::strlen(c.out));
+  }
+}
