@@ -11,8 +11,8 @@ uint32_t Utilisation(uint32_t frames, uint64_t bytes) {
   if (link == kDefaultLinkBits) {
     units = octets / 1240u;
   } else {
-    // Another link: the divisor grows with the link. The product is taken in
-    // 128 bits, which any second's octets fit.
+    // On another link the divisor grows with the link. The product is taken
+    // in 128 bits, which any second's octets fit.
     const unsigned __int128 scaled =
         static_cast<unsigned __int128>(octets) * kDefaultLinkBits / (uint64_t(1240) * link);
     units = scaled > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint64_t(scaled);

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "accounting/capture_buffer.h"
-#include "platform/video/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/keyboard.h"
+#include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"

@@ -7,10 +7,10 @@
 #include "accounting/time_base.h"
 #include "monitor/monitor_measurement.h"
 #include "pktdrv/packet_driver.h"
+#include "platform/net/test_driver.h"
 #include "platform/pc/clock_model.h"
 #include "platform/video/console.h"
 #include "platform/video/surface.h"
-#include "platform/net/test_driver.h"
 #include "screen/graphics.h"
 #include "shell/run_settings.h"
 

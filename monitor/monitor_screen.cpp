@@ -56,7 +56,8 @@ int CurrentZoom() {
   return ZoomLevel;
 }
 
-// Frames full scale of a zoom level on the 10 Mbit/s line: 100 << level.
+// The frames graph's full scale at a zoom level, on a 10 Mbit/s line, is
+// 100 << level frames a second.
 uint64_t BaseFramesFullScale(int zoom) { return uint64_t(100) << zoom; }
 
 // A frames scale value in at most five characters of the small font:
@@ -128,7 +129,8 @@ const MonitorScaleLabels& MonitorScaleLabelsFor(int zoom) {
   if (zoom > 5) zoom = 5;
   const uint64_t link = CurrentHostServices().link_bits_per_second();
   if (link == kDefaultLinkBits) return kScaleLabels[zoom];
-  // Another link: the frames scale grows with it; utilisation stays a share.
+  // On another link the frames scale grows with it, while the utilisation
+  // scale stays as it is, being a share of the link.
   static char middle[24], end[24];
   static MonitorScaleLabels scaled;
   FormatScaleValue(BaseFramesFullScale(zoom) / 2 * link / kDefaultLinkBits, middle, sizeof middle);
@@ -154,7 +156,7 @@ void DrawMonitorScreen(int16_t what) {
 uint32_t FramesBarLength(uint32_t frames, int zoom) {
   const uint64_t link = CurrentHostServices().link_bits_per_second();
   if (link != kDefaultLinkBits) {
-    // 200 pixels for the full scale, which grows with the link.
+    // The full scale, which grows with the link, is 200 pixels long.
     if (zoom < 0) zoom = 0;
     if (zoom > 5) zoom = 5;
     const uint64_t length =

@@ -1,8 +1,8 @@
 // Graphics start-up and shut-down with the message-box save area.
 #include "screen/graphics.h"
 
-#include "platform/video/console.h"
 #include "platform/dos/dos.h"
+#include "platform/video/console.h"
 #include "platform/video/surface.h"
 
 namespace {

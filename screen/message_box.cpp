@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/video/console.h"
 #include "platform/dos/keyboard.h"
+#include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "screen/beep.h"
 #include "screen/catalogue.h"

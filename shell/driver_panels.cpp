@@ -9,7 +9,8 @@
 #include "screen/catalogue.h"
 
 namespace {
-// Interface classes 0-14; 15 and above show the last entry.
+// The names of interface classes 0 to 14; class 15 and above show the last
+// entry.
 const char* const kClassNames[] = {
     "？",
     "DIX仕様イーサネット",
@@ -29,7 +30,8 @@ const char* const kClassNames[] = {
     "？",
 };
 
-// Functionality levels 0-6; 7 and above (255: not installed) the last entry.
+// The names of functionality levels 0 to 6; level 7 and above (255 is "not
+// installed") show the last entry.
 const char* const kFunctionalityNames[] = {
     "???", "基本 版", "基本+拡張 版", "3 ", "4 ", "基本+高性能 版", "基本+拡張+高性能 版", "???",
 };
@@ -74,7 +76,8 @@ void WriteDriverParameters(const DriverParameters& p) {
   ConsolePrintf("割込番号 ： %u ", unsigned(p.int_num));
 }
 
-// "1 Gbit/s", "2.5 Gbit/s", "100 Mbit/s", "64 kbit/s" or plain bits.
+// Writes the link speed as "1 Gbit/s", "2.5 Gbit/s", "100 Mbit/s", "64 kbit/s"
+// or, when no unit gives it with at most one decimal, as "N bit/s".
 void WriteLinkSpeed(uint64_t bits) {
   static const struct {
     uint64_t unit;

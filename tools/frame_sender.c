@@ -41,8 +41,8 @@ struct Sender {
   pthread_t thread;
   int socket;
   int index;
-  unsigned long long quota;   /* burst: frames this thread sends */
-  double rate;                /* frames per second of this thread, 0: no pacing */
+  unsigned long long quota; /* burst: frames this thread sends */
+  double rate;              /* frames per second of this thread, 0: no pacing */
   unsigned long long sent;
   unsigned long long failed;
 };
@@ -81,8 +81,8 @@ static void BuildFrames(void) {
   for (int s = 0; s < station_count; ++s) {
     unsigned char* f = frames + (size_t)s * (size_t)frame_size;
     const unsigned char to[6] = {0x02, 0x54, 0xFF, 0xFF, 0xFF, 0xFE};
-    const unsigned char from[6] = {0x02, 0x54, 0x00, 0x00, (unsigned char)(s >> 8),
-                                   (unsigned char)s};
+    const unsigned char from[6] = {
+        0x02, 0x54, 0x00, 0x00, (unsigned char)(s >> 8), (unsigned char)s};
     memcpy(f, to, 6);
     memcpy(f + 6, from, 6);
     f[12] = 0x08;

@@ -37,6 +37,7 @@ void ShutdownHost() {
   ResetClockModel();
   CloseDisplay();
   std::fflush(stdout);
-  // What the capture lost, now that no display is on the terminal.
+  // The frames the capture lost are reported now that no display holds the
+  // terminal.
   WriteCaptureLosses(stderr);
 }

@@ -38,7 +38,9 @@ void ReportCaptureHint() {
                     n > 0 ? path : "build/torma");
 }
 
-// --link-speed auto: the live interface's speed, else 10 Mbit/s with a word.
+// With --link-speed auto the figures are taken against the live interface's
+// own speed; where there is none to read they stay at 10 Mbit/s, and a line
+// says why.
 void ResolveLinkSpeed() {
   const std::string& interface = LinkInterface();
   uint64_t bits = 0;
@@ -54,8 +56,8 @@ void ResolveLinkSpeed() {
                       interface.c_str());
   }
 }
-// Before the host machine goes: a start-up that failed leaves its reason in
-// the window until it has been read (never in a scripted run).
+// Runs before the host machine goes. A start-up that failed leaves its reason
+// in the window until it has been read (never in a scripted run).
 void EndRun(int code) {
   if (code == 255 && !CurrentHostOptions().has_keys && CurrentDisplay() == &kSdlDisplay)
     HoldTextScreenUntilKey();
@@ -93,7 +95,8 @@ int main(int argc, char** argv) {
   sources.speed_factor = options.speed_factor;
   sources.lockstep = options.lockstep;
   sources.capture_buffer = options.capture_buffer;
-  sources.progress = options.display == "none";  // nobody sees the screen
+  // Headless, nobody sees the screen, so a replay shows its progress instead.
+  sources.progress = options.display == "none";
   SetSourceOptions(sources);
   if (options.has_memory_limit) SetMemoryLimit(options.memory_limit);
   if (options.has_clock) SetWallClockStart(options.clock_epoch);
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
   SetVlanStrip(options.vlan_strip);
   SetLiveBothDirections(options.both_directions);
   SetLinkBitsPerSecond(options.link_bits);
-  if (InstallHostDriver(options.driver, options.vector, error) != 0 && !error.empty()) {
+  if (InstallHostDriver(options.driver, options.vector, error) != kDriverResident &&
+      !error.empty()) {
     ReportHostMessage("%s", error.c_str());
     if (error.find("permission") != std::string::npos) ReportCaptureHint();
   }

@@ -12,6 +12,7 @@
 
 #include "platform/dos/host_messages.h"
 #include "platform/host/key_script.h"
+#include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
 
 namespace {
@@ -62,7 +63,7 @@ int Digits(const char* text, int width) {
 
 bool ParseClock(const std::string& text, int64_t& out) {
   std::tm tm{};
-  // YYYY-MM-DDThh:mm:ss, every field its digits and nothing else.
+  // The text is YYYY-MM-DDThh:mm:ss, each field its digits and nothing else.
   if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
       text[16] != ':')
     return false;
@@ -86,8 +87,8 @@ bool ParseClock(const std::string& text, int64_t& out) {
   return true;
 }
 
-// Decimal digits with an optional k or m (KiB, MiB); no sign, no blanks, and
-// nothing that doesn't fit in 64 bits.
+// Reads decimal digits with an optional k or m (KiB, MiB). A sign, a blank or
+// a figure that doesn't fit in 64 bits is refused.
 bool ParseBytes(const std::string& text, uint64_t& out) {
   if (text.empty() || !IsDigit(text[0])) return false;
   char* end = nullptr;
@@ -122,8 +123,8 @@ bool ParseSpeed(const std::string& text, HostOptions& options) {
   return true;
 }
 
-// A reason as one printable line: the control characters of an argument
-// quoted it could carry (a line feed, a terminal's escape sequence) are
+// Makes a reason one printable line: the control characters that an argument
+// quoted in it could carry (a line feed, a terminal's escape sequence) are
 // written as every host message writes them.
 std::string PrintableLine(const std::string& text) {
   std::string line(text.size() * 4 + 1, '\0');
@@ -131,156 +132,251 @@ std::string PrintableLine(const std::string& text) {
   return line;
 }
 
-bool ValidSource(const std::string& text) {
-  if (text == "none" || text == "demo" || text == "test") return true;
-  if (text.rfind("file:", 0) == 0) return text.size() > 5;
-  if (text.rfind("live:", 0) == 0) return text.size() > 5;
+// What the options' handlers work on while the command line is read.
+struct OptionState {
+  HostOptions& options;
+  std::string& error;
+  bool waits_for_end;  // the last key script has an eof
+};
+
+// Each handler takes its option's value ("" for an option without one) into
+// the options. It returns false with a one-line reason in the state's error
+// when the value is not one the option takes.
+using OptionHandler = bool (*)(const std::string& value, OptionState& state);
+
+bool TakeHelp(const std::string&, OptionState& state) {
+  state.options.help = true;
+  return true;
+}
+
+bool TakeVersion(const std::string&, OptionState& state) {
+  state.options.version = true;
+  return true;
+}
+
+bool TakeInterface(const std::string& value, OptionState& state) {
+  state.options.driver = "live:" + value;
+  return true;
+}
+
+bool TakeFile(const std::string& value, OptionState& state) {
+  state.options.driver = "file:" + value;
+  return true;
+}
+
+bool TakeDriver(const std::string& value, OptionState& state) {
+  if (!IsSourceName(value)) {
+    state.error = "bad --driver value '" + value + "' (" + ListedSourceNames() + ")";
+    return false;
+  }
+  state.options.driver = value;
+  return true;
+}
+
+bool TakeSpeed(const std::string& value, OptionState& state) {
+  if (ParseSpeed(value, state.options)) return true;
+  state.error = "bad --speed value '" + value + "' (a factor from 0.001 to 1000000, or lockstep)";
   return false;
 }
-int ParseArguments(int argc, char** argv, HostOptions& options, std::string& error) {
-  options = HostOptions{};
-  bool waits_for_end = false;  // the key script has an eof
-  options.system_args.push_back(argc > 0 ? argv[0] : "torma");
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= argc) {
-        error = "option " + arg + " needs a value";
-        return false;
-      }
-      out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else if (arg == "-i") {
-      if (!value(v)) return -1;
-      options.driver = "live:" + v;
-    } else if (arg == "-r") {
-      if (!value(v)) return -1;
-      options.driver = "file:" + v;
-    } else if (arg == "--driver") {
-      if (!value(v)) return -1;
-      if (!ValidSource(v)) {
-        error = "bad --driver value '" + v + "' (none, demo, file:PATH or live:IF)";
-        return -1;
-      }
-      options.driver = v;
-    } else if (arg == "--speed") {
-      if (!value(v)) return -1;
-      if (!ParseSpeed(v, options)) {
-        error = "bad --speed value '" + v + "' (a factor from 0.001 to 1000000, or lockstep)";
-        return -1;
-      }
-    } else if (arg == "--vector") {
-      if (!value(v)) return -1;
-      if (!ParseVector(v, options.vector)) {
-        error = "bad --vector value '" + v + "' (0x20 to 0xFF, but not the machine's 0x70 to 0x77)";
-        return -1;
-      }
-    } else if (arg == "--display") {
-      if (!value(v)) return -1;
-      if (v != "sdl" && v != "terminal" && v != "none") {
-        error = "bad --display value '" + v + "' (sdl, terminal or none)";
-        return -1;
-      }
-      options.display = v;
-    } else if (arg == "--scale") {
-      if (!value(v)) return -1;
-      if (v.size() != 1 || v[0] < '1' || v[0] > '4') {
-        error = "bad --scale value '" + v + "' (1 to 4)";
-        return -1;
-      }
-      options.scale = v[0] - '0';
-    } else if (arg == "--keys") {
-      if (!value(v)) return -1;
-      std::vector<ScriptItem> items;
-      std::string reason;
-      if (ParseKeyScript(v, items, reason) != 0) {
-        error = "bad --keys value: " + reason;
-        return -1;
-      }
-      waits_for_end = false;
-      for (const ScriptItem& item : items) waits_for_end |= item.kind == ScriptItemKind::kEof;
-      options.keys = v;
-      options.has_keys = true;
-    } else if (arg == "--clock") {
-      if (!value(v)) return -1;
-      if (!ParseClock(v, options.clock_epoch)) {
-        error = "bad --clock value '" + v + "' (YYYY-MM-DDThh:mm:ss)";
-        return -1;
-      }
-      options.has_clock = true;
-    } else if (arg == "--memory-limit") {
-      if (!value(v)) return -1;
-      // No limit is the default; a limit of nothing is no limit to take.
-      if (!ParseBytes(v, options.memory_limit) || options.memory_limit == 0) {
-        error = "bad --memory-limit value '" + v + "' (bytes, at least 1)";
-        return -1;
-      }
-      options.has_memory_limit = true;
-    } else if (arg == "--metrics") {
-      // Checked and bound when the host starts, so that a bad value and an
-      // address that can't be had give the same one line.
-      if (!value(options.metrics)) return -1;
-      options.has_metrics = true;
-    } else if (arg == "--link-speed") {
-      if (!value(v)) return -1;
-      options.link_auto = v == "auto";
-      if (!options.link_auto && ParseLinkSpeed(v, options.link_bits) != 0) {
-        error = "bad --link-speed value '" + v + "' (auto, or bits/s such as 100M, 1G, 2.5G, " +
-                "10G; above 0, at most 400G)";
-        return -1;
-      }
-    } else if (arg == "--vlan") {
-      if (!value(v)) return -1;
-      if (v != "keep" && v != "strip") {
-        error = "bad --vlan value '" + v + "' (keep or strip)";
-        return -1;
-      }
-      options.vlan_strip = v == "strip";
-    } else if (arg == "--direction") {
-      if (!value(v)) return -1;
-      if (v != "in" && v != "both") {
-        error = "bad --direction value '" + v + "' (in or both)";
-        return -1;
-      }
-      options.both_directions = v == "both";
-    } else if (arg == "--save-capture") {
-      options.save_capture = true;
-    } else if (arg == "--capture-buffer") {
-      if (!value(v)) return -1;
-      // libpcap takes the size as an int.
-      const uint64_t smallest = SmallestCaptureBuffer();
-      if (!ParseBytes(v, options.capture_buffer) || options.capture_buffer < smallest ||
-          options.capture_buffer > 0x7FFFFFFF) {
-        std::string low =
-            smallest % 1024 == 0 ? std::to_string(smallest / 1024) + "k" : std::to_string(smallest);
-        error = "bad --capture-buffer value '" + v + "' (bytes, " + low +
-                " to 2047M: the kernel's ring is never smaller than a page)";
-        return -1;
-      }
-    } else if (arg.rfind("--", 0) == 0) {
-      error = "unknown option " + arg;
-      return -1;
-    } else {
-      options.system_args.push_back(arg);
-    }
+
+bool TakeVector(const std::string& value, OptionState& state) {
+  if (ParseVector(value, state.options.vector)) return true;
+  state.error =
+      "bad --vector value '" + value + "' (0x20 to 0xFF, but not the machine's 0x70 to 0x77)";
+  return false;
+}
+
+bool TakeDisplay(const std::string& value, OptionState& state) {
+  if (value != "sdl" && value != "terminal" && value != "none") {
+    state.error = "bad --display value '" + value + "' (sdl, terminal or none)";
+    return false;
   }
+  state.options.display = value;
+  return true;
+}
+
+bool TakeScale(const std::string& value, OptionState& state) {
+  if (value.size() != 1 || value[0] < '1' || value[0] > '4') {
+    state.error = "bad --scale value '" + value + "' (1 to 4)";
+    return false;
+  }
+  state.options.scale = value[0] - '0';
+  return true;
+}
+
+bool TakeKeys(const std::string& value, OptionState& state) {
+  std::vector<ScriptItem> items;
+  std::string reason;
+  if (ParseKeyScript(value, items, reason) != 0) {
+    state.error = "bad --keys value: " + reason;
+    return false;
+  }
+  // A later script replaces an earlier one, and with it the earlier's eof.
+  state.waits_for_end = false;
+  for (const ScriptItem& item : items) state.waits_for_end |= item.kind == ScriptItemKind::kEof;
+  state.options.keys = value;
+  state.options.has_keys = true;
+  return true;
+}
+
+bool TakeClock(const std::string& value, OptionState& state) {
+  if (!ParseClock(value, state.options.clock_epoch)) {
+    state.error = "bad --clock value '" + value + "' (YYYY-MM-DDThh:mm:ss)";
+    return false;
+  }
+  state.options.has_clock = true;
+  return true;
+}
+
+bool TakeMemoryLimit(const std::string& value, OptionState& state) {
+  // No limit is the default, so a limit of nothing is refused rather than
+  // taken as no limit.
+  if (!ParseBytes(value, state.options.memory_limit) || state.options.memory_limit == 0) {
+    state.error = "bad --memory-limit value '" + value + "' (bytes, at least 1)";
+    return false;
+  }
+  state.options.has_memory_limit = true;
+  return true;
+}
+
+bool TakeMetrics(const std::string& value, OptionState& state) {
+  // The address is checked and bound when the host starts, so that a bad
+  // value and an address that can't be had give the same one line.
+  state.options.metrics = value;
+  state.options.has_metrics = true;
+  return true;
+}
+
+bool TakeLinkSpeed(const std::string& value, OptionState& state) {
+  state.options.link_auto = value == "auto";
+  if (!state.options.link_auto && ParseLinkSpeed(value, state.options.link_bits) != 0) {
+    state.error = "bad --link-speed value '" + value +
+                  "' (auto, or bits/s such as 100M, 1G, 2.5G, 10G; above 0, at most 400G)";
+    return false;
+  }
+  return true;
+}
+
+bool TakeVlan(const std::string& value, OptionState& state) {
+  if (value != "keep" && value != "strip") {
+    state.error = "bad --vlan value '" + value + "' (keep or strip)";
+    return false;
+  }
+  state.options.vlan_strip = value == "strip";
+  return true;
+}
+
+bool TakeDirection(const std::string& value, OptionState& state) {
+  if (value != "in" && value != "both") {
+    state.error = "bad --direction value '" + value + "' (in or both)";
+    return false;
+  }
+  state.options.both_directions = value == "both";
+  return true;
+}
+
+bool TakeSaveCapture(const std::string&, OptionState& state) {
+  state.options.save_capture = true;
+  return true;
+}
+
+bool TakeCaptureBuffer(const std::string& value, OptionState& state) {
+  // libpcap takes the size as an int.
+  uint64_t& bytes = state.options.capture_buffer;
+  const uint64_t smallest = SmallestCaptureBuffer();
+  if (!ParseBytes(value, bytes) || bytes < smallest || bytes > 0x7FFFFFFF) {
+    std::string low =
+        smallest % 1024 == 0 ? std::to_string(smallest / 1024) + "k" : std::to_string(smallest);
+    state.error = "bad --capture-buffer value '" + value + "' (bytes, " + low +
+                  " to 2047M: the kernel's ring is never smaller than a page)";
+    return false;
+  }
+  return true;
+}
+
+// One option of the host: the names it is given by, whether the next
+// argument is its value, and its handler.
+struct HostOption {
+  const char* name;
+  const char* other_name;  // nullptr when it has only the one
+  bool takes_value;
+  OptionHandler take;
+};
+
+constexpr HostOption kHostOptions[] = {
+    {"--help", "-h", false, TakeHelp},
+    {"--version", nullptr, false, TakeVersion},
+    {"-i", nullptr, true, TakeInterface},
+    {"-r", nullptr, true, TakeFile},
+    {"--driver", nullptr, true, TakeDriver},
+    {"--speed", nullptr, true, TakeSpeed},
+    {"--vector", nullptr, true, TakeVector},
+    {"--display", nullptr, true, TakeDisplay},
+    {"--scale", nullptr, true, TakeScale},
+    {"--keys", nullptr, true, TakeKeys},
+    {"--clock", nullptr, true, TakeClock},
+    {"--memory-limit", nullptr, true, TakeMemoryLimit},
+    {"--metrics", nullptr, true, TakeMetrics},
+    {"--link-speed", nullptr, true, TakeLinkSpeed},
+    {"--vlan", nullptr, true, TakeVlan},
+    {"--direction", nullptr, true, TakeDirection},
+    {"--save-capture", nullptr, false, TakeSaveCapture},
+    {"--capture-buffer", nullptr, true, TakeCaptureBuffer},
+};
+
+const HostOption* FindHostOption(const std::string& arg) {
+  for (const HostOption& option : kHostOptions) {
+    if (arg == option.name || (option.other_name != nullptr && arg == option.other_name))
+      return &option;
+  }
+  return nullptr;
+}
+
+// The options that only make sense together, checked once all are read.
+bool CheckCombinations(OptionState& state) {
+  const std::string& driver = state.options.driver;
   // Only a capture file comes to an end; an eof would wait for ever.
-  if (waits_for_end && options.driver.rfind("file:", 0) != 0) {
-    error = "bad --keys value: eof waits for a capture file to play out (-r FILE)";
-    return -1;
+  if (state.waits_for_end && driver.rfind("file:", 0) != 0) {
+    state.error = "bad --keys value: eof waits for a capture file to play out (-r FILE)";
+    return false;
   }
   // Only a live interface has a direction to choose.
-  if (options.both_directions && !options.driver.empty() && options.driver.rfind("live:", 0) != 0) {
-    error = "--direction both needs live capture (-i IF)";
-    return -1;
+  if (state.options.both_directions && !driver.empty() && driver.rfind("live:", 0) != 0) {
+    state.error = "--direction both needs live capture (-i IF)";
+    return false;
   }
-  return 0;
+  return true;
+}
+
+// The host's options come off the command line; every other argument, and
+// anything that looks like no option of the host without starting with "--",
+// goes to the system in its order.
+int ParseArguments(int argc, char** argv, HostOptions& options, std::string& error) {
+  options = HostOptions{};
+  OptionState state{options, error, false};
+  options.system_args.push_back(argc > 0 ? argv[0] : "torma");
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const HostOption* option = FindHostOption(arg);
+    if (option == nullptr) {
+      if (arg.rfind("--", 0) == 0) {
+        error = "unknown option " + arg;
+        return -1;
+      }
+      options.system_args.push_back(arg);
+      continue;
+    }
+    std::string value;
+    if (option->takes_value) {
+      if (i + 1 >= argc) {
+        error = "option " + arg + " needs a value";
+        return -1;
+      }
+      value = argv[++i];
+    }
+    if (!option->take(value, state)) return -1;
+  }
+  return CheckCombinations(state) ? 0 : -1;
 }
 }  // namespace
 

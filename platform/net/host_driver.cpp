@@ -11,7 +11,9 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/dos/host_keys.h"
 #include "platform/dos/wall_clock.h"
@@ -567,6 +569,19 @@ void RunDriver() {
   HoldPeriodicInterruptsAfter(UINT64_MAX);
 }
 
+// The sources by the names the command line gives them, in the order the
+// messages list them. A name that ends in ':' takes a path or an interface
+// after it, which the messages show as `shown` does. The test driver's values
+// are made up for the tests, so it is not listed.
+struct SourceName {
+  const char* name;
+  const char* shown;  // nullptr: not listed
+};
+constexpr SourceName kSourceNames[] = {
+    {"none", "none"},     {"demo", "demo"},  {"file:", "file:PATH"},
+    {"live:", "live:IF"}, {"test", nullptr},
+};
+
 const FrameSourceOps* FindSource(const std::string& spec, std::string& arg) {
   static const FrameSourceOps* const kSources[] = {&kDemoSource, &kFileSource, &kLiveSource};
   for (const FrameSourceOps* ops : kSources) {
@@ -624,31 +639,59 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
 
 }  // namespace
 
-int InstallHostDriver(const std::string& spec, int vector, std::string& error) {
+bool IsSourceName(const std::string& spec) {
+  for (const SourceName& source : kSourceNames) {
+    const size_t length = std::strlen(source.name);
+    if (source.name[length - 1] != ':') {
+      if (spec == source.name) return true;
+    } else if (spec.size() > length && spec.compare(0, length, source.name) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::string& ListedSourceNames() {
+  static const std::string listed = [] {
+    std::vector<const char*> shown;
+    for (const SourceName& source : kSourceNames) {
+      if (source.shown != nullptr) shown.push_back(source.shown);
+    }
+    std::string text;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (i > 0) text += i + 1 == shown.size() ? " or " : ", ";
+      text += shown[i];
+    }
+    return text;
+  }();
+  return listed;
+}
+
+InstallOutcome InstallHostDriver(const std::string& spec, int vector, std::string& error) {
   RemoveHostDriver();
-  if (spec == "none") return 1;
+  if (spec == "none") return kNothingResident;
   if (vector < 0x20 || vector > 0xFF) {
     error = "packet driver vector " + std::to_string(vector) + " out of range (0x20 to 0xFF)";
-    return -1;
+    return kInstallFailed;
   }
   if (spec == "test") {
     InstallTestDriver(static_cast<uint8_t>(vector));
     test_driver_resident = true;
-    return 0;
+    return kDriverResident;
   }
   if (spec.empty()) {
     // As tcpdump does: the first interface that can be captured, else none.
     std::string name;
-    if (FindCaptureInterface(name, error) != 0) return 1;
-    return StartSource(&kLiveSource, name, vector, error) == 0 ? 0 : 1;
+    if (FindCaptureInterface(name, error) != 0) return kNothingResident;
+    return StartSource(&kLiveSource, name, vector, error) == 0 ? kDriverResident : kNothingResident;
   }
   std::string arg;
   const FrameSourceOps* source = FindSource(spec, arg);
   if (source == nullptr) {
-    error = "unknown packet source '" + spec + "' (none, demo, file:PATH or live:IF)";
-    return -1;
+    error = "unknown packet source '" + spec + "' (" + ListedSourceNames() + ")";
+    return kInstallFailed;
   }
-  return StartSource(source, arg, vector, error);
+  return StartSource(source, arg, vector, error) == 0 ? kDriverResident : kInstallFailed;
 }
 
 void RemoveHostDriver() {

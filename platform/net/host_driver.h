@@ -101,23 +101,38 @@ struct SourceOptions {
 void SetSourceOptions(const SourceOptions& options);
 const SourceOptions& CurrentSourceOptions();
 
+// What InstallHostDriver did.
+enum InstallOutcome : int {
+  kDriverResident = 0,   // a driver is resident at the vector
+  kNothingResident = 1,  // nothing is, by choice, or for want of an interface to capture on
+  kInstallFailed = -1,   // the source can't be opened; nothing is resident
+};
+
 // Makes the driver resident at `vector` (0x20 to 0xFF) with the source named
 // by `spec`:
-//   "none"       nothing resident; returns 1
+//   "none"       nothing resident (kNothingResident)
 //   "demo"       the built-in synthetic segment ("demo:SEED" picks another seed)
 //   "test"       the test driver (platform/net/test_driver.h)
 //   "file:PATH"  a pcap or pcapng capture, paced or in lockstep as the source
 //                options say
 //   "live:IF"    libpcap on a Linux interface
 //   ""           the first capturable non-loopback Ethernet interface; where
-//                none can be opened, nothing resident and 1 (with the reason
-//                in `error` when there were interfaces that failed)
-// Returns 0 when a driver is resident, 1 when nothing is by choice, -1 with a
-// one-line reason in `error` when the source can't be opened (nothing
-// resident). A driver already resident is removed first.
-int InstallHostDriver(const std::string& spec, int vector, std::string& error);
+//                none can be opened, nothing is resident (kNothingResident,
+//                with the reason in `error` when there were interfaces that
+//                failed)
+// A source that can't be opened gives kInstallFailed with a one-line reason
+// in `error`. A driver already resident is removed first.
+InstallOutcome InstallHostDriver(const std::string& spec, int vector, std::string& error);
 void RemoveHostDriver();  // stops the driver's thread, clears the vector
 bool HostDriverResident();
+
+// Whether `spec` names a source as the command line may give it: one of the
+// sources ListedSourceNames lists, with a path or an interface after "file:"
+// and "live:", or "test". Nothing is opened.
+bool IsSourceName(const std::string& spec);
+// The sources a user can name, as the messages list them:
+// "none, demo, file:PATH or live:IF".
+const std::string& ListedSourceNames();
 
 // The driver's statistics as get_statistics would hand them out, without a
 // handle (the host's metrics). Foreground only. Returns 0, or -1 when no host

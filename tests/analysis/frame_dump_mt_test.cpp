@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "analysis/frame_dump.h"
-#include "platform/video/console.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/keyboard.h"
+#include "platform/video/console.h"
 #include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "screen/keys.h"

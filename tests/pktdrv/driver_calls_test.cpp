@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "pktdrv/packet_driver.h"
-#include "platform/pc/interrupts.h"
 #include "platform/net/test_driver.h"
+#include "platform/pc/interrupts.h"
 
 namespace {
 constexpr uint8_t kVector = 0x60;

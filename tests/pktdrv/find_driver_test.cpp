@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "pktdrv/packet_driver.h"
-#include "platform/pc/interrupts.h"
 #include "platform/net/test_driver.h"
+#include "platform/pc/interrupts.h"
 
 namespace {
 // A handler image: a 3-byte jump, then `text`.

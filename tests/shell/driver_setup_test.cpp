@@ -7,10 +7,10 @@
 #include <string>
 
 #include "pktdrv/packet_driver.h"
-#include "platform/video/console.h"
-#include "platform/pc/interrupts.h"
-#include "platform/video/surface.h"
 #include "platform/net/test_driver.h"
+#include "platform/pc/interrupts.h"
+#include "platform/video/console.h"
+#include "platform/video/surface.h"
 
 namespace {
 class DriverSetup : public ::testing::Test {

@@ -75,7 +75,7 @@ class DemoFrames : public ::testing::Test {
 
   void Start(const char* spec) {
     std::string error;
-    ASSERT_EQ(0, InstallHostDriver(spec, kVector, error)) << error;
+    ASSERT_EQ(kDriverResident, InstallHostDriver(spec, kVector, error)) << error;
     ASSERT_TRUE(RegisterReceiver(kVector, Receiver, seen->handle));
   }
   void SetMode(uint16_t mode) { ASSERT_TRUE(SetDriverMode(kVector, seen->handle, mode)); }

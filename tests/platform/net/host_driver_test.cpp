@@ -35,14 +35,14 @@ class HostDriver : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_EQ(0, InstallHostDriver("demo", 0x60, error)) << error;
+    ASSERT_EQ(kDriverResident, InstallHostDriver("demo", 0x60, error)) << error;
   }
   void TearDown() override { RemoveHostDriver(); }
 };
 
 TEST(HostDriverInstall, NoneLeavesTheVectorEmpty) {
   std::string error;
-  EXPECT_EQ(1, InstallHostDriver("none", 0x60, error));
+  EXPECT_EQ(kNothingResident, InstallHostDriver("none", 0x60, error));
   EXPECT_FALSE(HostDriverResident());
   EXPECT_EQ(nullptr, GetVector(0x60));
   EXPECT_FALSE(SourcePlayedOut());
@@ -52,16 +52,18 @@ TEST(HostDriverInstall, VectorRangeAndUnknownSources) {
   struct Case {
     const char* spec;
     int vector;
-    int result;
+    InstallOutcome result;
   };
   const Case cases[] = {
-      {"demo", 0x20, 0},   {"demo", 0xFF, 0},    {"demo", 0x1F, -1},   {"demo", 0x100, -1},
-      {"bogus", 0x60, -1}, {"demo:12", 0x61, 0}, {"demo:x", 0x60, -1},
+      {"demo", 0x20, kDriverResident},  {"demo", 0xFF, kDriverResident},
+      {"demo", 0x1F, kInstallFailed},   {"demo", 0x100, kInstallFailed},
+      {"bogus", 0x60, kInstallFailed},  {"demo:12", 0x61, kDriverResident},
+      {"demo:x", 0x60, kInstallFailed},
   };
   for (const Case& c : cases) {
     std::string error;
     EXPECT_EQ(c.result, InstallHostDriver(c.spec, c.vector, error)) << c.spec << " " << c.vector;
-    if (c.result == 0) {
+    if (c.result == kDriverResident) {
       VectorAddress image = GetVector(static_cast<uint8_t>(c.vector));
       ASSERT_NE(nullptr, image);
       EXPECT_TRUE(HostDriverResident());
@@ -208,3 +210,24 @@ TEST_F(HostDriver, HandleTableFills) {
 }
 
 }  // namespace
+
+// The names the command line may give: each listed source, a path or an
+// interface after "file:" and "live:", and the unlisted test driver. A seed
+// after "demo" is the driver's own and not the command line's.
+TEST(HostDriverInstall, SourceNamesComeFromOneList) {
+  EXPECT_EQ(ListedSourceNames(), "none, demo, file:PATH or live:IF");
+  const struct {
+    const char* spec;
+    bool named;
+  } cases[] = {
+      {"none", true},      {"demo", true},  {"test", true},    {"file:x.pcap", true},
+      {"live:eth0", true}, {"", false},     {"demo:5", false}, {"file:", false},
+      {"live:", false},    {"Demo", false}, {"nonex", false},  {"file", false},
+      {"tests", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSourceName(c.spec), c.named) << "'" << c.spec << "'";
+
+  std::string error;
+  EXPECT_EQ(kInstallFailed, InstallHostDriver("bogus", 0x60, error));
+  EXPECT_EQ(error, "unknown packet source 'bogus' (none, demo, file:PATH or live:IF)");
+}

@@ -192,7 +192,7 @@ class FileSource : public ::testing::Test {
   }
   void Start(const std::string& path) {
     std::string error;
-    ASSERT_EQ(0, InstallHostDriver("file:" + path, kVector, error)) << error;
+    ASSERT_EQ(kDriverResident, InstallHostDriver("file:" + path, kVector, error)) << error;
     ASSERT_TRUE(RegisterReceiver(kVector, Receiver, seen->handle));
   }
   void SetMode(uint16_t mode) { ASSERT_TRUE(SetDriverMode(kVector, seen->handle, mode)); }
@@ -296,7 +296,7 @@ TEST_F(FileSource, BadFilesAreRefusedWithOneLine) {
     std::remove(path.c_str());
     if (c.create) WriteBytes(path, c.bytes);
     std::string error;
-    EXPECT_EQ(-1, InstallHostDriver("file:" + path, kVector, error)) << c.name;
+    EXPECT_EQ(kInstallFailed, InstallHostDriver("file:" + path, kVector, error)) << c.name;
     EXPECT_FALSE(HostDriverResident());
     EXPECT_EQ(nullptr, GetVector(kVector));
     EXPECT_NE(std::string::npos, error.find(path)) << error;

@@ -90,7 +90,7 @@ class LiveSource : public ::testing::Test {
   Regs Call(uint8_t function, Regs r) { return CallDriver(kVector, function, r); }
   void Start() {
     std::string error;
-    ASSERT_EQ(0, InstallHostDriver("live:" + interface_, kVector, error)) << error;
+    ASSERT_EQ(kDriverResident, InstallHostDriver("live:" + interface_, kVector, error)) << error;
     ASSERT_TRUE(RegisterReceiver(kVector, Receiver, seen->handle));
   }
   // The capture opens on the driver's thread: a mode that takes frames is in
@@ -240,14 +240,14 @@ TEST_F(LiveSource, ModeTwoTakesOnlyFramesToTheStation) {
 
 TEST_F(LiveSource, WithoutASourceTheFirstInterfaceIsUsed) {
   std::string error;
-  ASSERT_EQ(0, InstallHostDriver("", kVector, error)) << error;
+  ASSERT_EQ(kDriverResident, InstallHostDriver("", kVector, error)) << error;
   Regs info = Call(1, ZeroRegs());
   EXPECT_NE(nullptr, std::strstr(static_cast<const char*>(info.ds_si), "LIVE"));
 }
 
 TEST_F(LiveSource, MissingInterfaceIsNamed) {
   std::string error;
-  EXPECT_EQ(-1, InstallHostDriver("live:nosuch0", kVector, error));
+  EXPECT_EQ(kInstallFailed, InstallHostDriver("live:nosuch0", kVector, error));
   EXPECT_NE(std::string::npos, error.find("nosuch0")) << error;
   EXPECT_FALSE(HostDriverResident());
 }

@@ -165,7 +165,7 @@ TEST(TestDriverVectors, SignaturesAndSeveralVectors) {
 
 TEST(TestDriverVectors, InstalledThroughTheHostDriver) {
   std::string error;
-  ASSERT_EQ(0, InstallHostDriver("test", 0x61, error));
+  ASSERT_EQ(kDriverResident, InstallHostDriver("test", 0x61, error));
   EXPECT_TRUE(HostDriverResident());
   ASSERT_NE(nullptr, GetVector(0x61));
   EXPECT_EQ(0, std::memcmp(GetVector(0x61)->bytes + 3, "PKT DRVR", 8));
