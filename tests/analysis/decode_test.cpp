@@ -44,7 +44,20 @@ TEST(DecodeProtocolName, HandMadeFramesCoverEveryRule) {
       {EtherTypeBytes(0x80F3), "AppleTalkARP|"},
       {EtherTypeBytes(0x8137), "IPX(0x8137) |"},
       {EtherTypeBytes(0x8138), "IPX(0x8138) |"},
-      {EtherTypeBytes(0x86DD), " 0x86dd     |"},
+      {EtherTypeBytes(0x86DD), " IPv6       |"},
+      {EtherTypeBytes(0x88CC), " LLDP       |"},
+      {EtherTypeBytes(0x8100), " 802.1Q     |"},
+      {EtherTypeBytes(0x88A8), " QinQ       |"},
+      {EtherTypeBytes(0x8847), " MPLS       |"},
+      {EtherTypeBytes(0x8863), " PPPoE Disc |"},
+      {EtherTypeBytes(0x8864), " PPPoE Sess |"},
+      {EtherTypeBytes(0x888E), " EAPOL      |"},
+      {EtherTypeBytes(0x88E5), " MACsec     |"},
+      {EtherTypeBytes(0x88F7), " PTP        |"},
+      {EtherTypeBytes(0x8809), " Slow/LACP  |"},
+      {EtherTypeBytes(0x8101), " 0x8101     |"},  // beside the named ones
+      {EtherTypeBytes(0x88A9), " 0x88a9     |"},
+      {EtherTypeBytes(0x8848), " 0x8848     |"},  // MPLS multicast is not named
       {EtherTypeBytes(0xABCD), " 0xabcd     |"},
       {EtherTypeBytes(0xFFFF), " 0xffff     |"},
       {EtherTypeBytes(0x0600), " 0x0600     |"},  // the first EtherType
@@ -56,6 +69,17 @@ TEST(DecodeProtocolName, HandMadeFramesCoverEveryRule) {
       {SnapBytes(0x80F3), "S AppleTkARP|"},
       {SnapBytes(0x8137), "S IPX(8137) |"},
       {SnapBytes(0x8138), "S IPX(8138) |"},
+      {SnapBytes(0x86DD), "SNAP IPv6   |"},
+      {SnapBytes(0x88CC), "SNAP LLDP   |"},
+      {SnapBytes(0x8100), "SNAP 802.1Q |"},
+      {SnapBytes(0x88A8), "SNAP QinQ   |"},
+      {SnapBytes(0x8847), "SNAP MPLS   |"},
+      {SnapBytes(0x8863), "S PPPoE Disc|"},
+      {SnapBytes(0x8864), "S PPPoE Sess|"},
+      {SnapBytes(0x888E), "SNAP EAPOL  |"},
+      {SnapBytes(0x88E5), "SNAP MACsec |"},
+      {SnapBytes(0x88F7), "SNAP PTP    |"},
+      {SnapBytes(0x8809), "S Slow/LACP |"},
       {SnapBytes(0x2000), "SNAP 0x2000 |"},
       {SnapBytes(0xBEEF), "SNAP 0xbeef |"},
       {SnapBytes(0x0000), "SNAP 0x0000 |"},
@@ -85,12 +109,12 @@ TEST(DecodeProtocolName, SampleCaptures) {
   };
   const Case cases[] = {
       {"wikipedia.pcap", 0, " DoD IP     |"},
-      {"wikipedia.pcap", 1, " 0x86dd     |"},  // IPv6
+      {"wikipedia.pcap", 1, " IPv6       |"},
       {"wikipedia.pcap", 3, " IEEE802.3  |"},  // spanning tree, DSAP 42
       {"wikipedia.pcap", 4, " ARP        |"},
       {"802.1D_spanning_tree.pcap", 0, " IEEE802.3  |"},
       {"LLDP_and_CDP.pcap", 0, "SNAP 0x2000 |"},  // CDP
-      {"LLDP_and_CDP.pcap", 2, " 0x88cc     |"},  // LLDP
+      {"LLDP_and_CDP.pcap", 2, " LLDP       |"},
       {"snap-arp.pcap", 0, "SNAP ARP    |"},
       {"snap-tcp.pcap", 0, "SNAP DoD IP |"},
       {"ipx.pcap", 0, "IE802.2 IPX |"},
@@ -98,9 +122,9 @@ TEST(DecodeProtocolName, SampleCaptures) {
       {"llc.pcap", 1, "IE NetBEUI  |"},  // 17 bytes
       {"llc.pcap", 2, "IE802.3 IPX |"},
       {"llc.pcap", 3, "IE NetBEUI  |"},
-      {"mpls-in-vlan.pcap", 0, " 0x8100     |"},         // 802.1Q
+      {"mpls-in-vlan.pcap", 0, " 802.1Q     |"},
       {"aarp-heapoverflow-1.pcap", 0, "AppleTalkARP|"},  // 14 bytes held
-      {"ipv6_jumbogram_1.pcap", 0, " 0x86dd     |"},
+      {"ipv6_jumbogram_1.pcap", 0, " IPv6       |"},
   };
   int read = 0;
   for (const Case& c : cases) {
