@@ -20,12 +20,19 @@ if [ "${1:-}" = "--fix" ]; then
   "$format" -i -- "${files[@]}"
   exit 0
 fi
-unformatted=0
-for file in "${files[@]}"; do
-  if ! "$format" --dry-run -Werror -- "$file" > /dev/null 2>&1; then
-    echo "not formatted: $file"
-    unformatted=$((unformatted + 1))
-  fi
+# One run over every file: each place that differs is reported as
+# FILE:LINE:COLUMN, and the files are named once each, in git's order. A
+# clang-format that fails (a bad .clang-format, a file it can't read) fails
+# the check.
+report=$("$format" --dry-run -- "${files[@]}" 2>&1) || {
+  echo "$report"
+  echo "clang-format failed"
+  exit 1
+}
+mapfile -t unformatted < <(printf '%s\n' "$report" |
+  sed -n 's/^\(.*\):[0-9]*:[0-9]*: \(warning\|error\): .*/\1/p' | awk '!seen[$0]++')
+for file in "${unformatted[@]}"; do
+  echo "not formatted: $file"
 done
-echo "C and C++ files not formatted: $unformatted of ${#files[@]}"
-[ "$unformatted" -eq 0 ]
+echo "C and C++ files not formatted: ${#unformatted[@]} of ${#files[@]}"
+[ "${#unformatted[@]}" -eq 0 ]
