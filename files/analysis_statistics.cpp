@@ -45,29 +45,15 @@ void WriteNodeStatisticsRow(TextFile& out, unsigned index) {
   WriteTextFormat(out, "%10lu\n", Long(entry.frames_sent));
 }
 
-void SaveAnalysisStatistics() {
+namespace {
+// Writes the statistics to `name`: 0; -1 when the file can't be created, -2
+// when writing it failed, -3 when its free name was taken meanwhile (`fresh`:
+// the name was chosen because it was free, and is never replaced).
+int WriteAnalysisFile(const char* name, bool fresh) {
   const AnalysisResult& r = GetAnalysisResult();
-  if (r.elapsed_seconds == 0) {
-    ShowMessage(" ", "     データがありません", "");
-    return;
-  }
-  char name[13];
-  AnalysisFileName(name);
-  char stem[kSaveStemSize];
-  // With --save-capture the stem must be free for the capture file as well.
-  static const char* const kExtensions[] = {"ALG", "PCA"};
-  const bool with_capture = CurrentHostServices().save_capture;
-  if (ChooseSaveStem(SaveKind::kAnalysis, r.measurement, name, kExtensions, with_capture ? 2 : 1,
-                     stem) != 0) {
-    ShowMessage(name, "    ファイルが開けません", "");
-    return;
-  }
-  std::snprintf(name, sizeof name, "%s.ALG", stem);
   TextFile out;
-  if (CreateTextFile(out, name) != 0) {
-    ShowMessage(name, "    ファイルが開けません", "");
-    return;
-  }
+  if ((fresh ? CreateNewTextFile(out, name) : CreateTextFile(out, name)) != 0)
+    return out.name_taken ? -3 : -1;
   uint32_t protocol[8];
   uint32_t size[7];
   CopyProtocolCounters(protocol);
@@ -100,7 +86,42 @@ void SaveAnalysisStatistics() {
   WriteText(out, "\nノード統計情報\n");
   WriteText(out, "No, MACアドレス, IPアドレス, 複数IP送信, 送信フレーム数\n");
   for (unsigned i = 0; i < count; ++i) WriteNodeStatisticsRow(out, i);
-  if (CloseTextFile(out) != 0) {
+  if (CloseTextFile(out) == 0) return 0;
+  return out.name_taken ? -3 : -2;
+}
+}  // namespace
+
+void SaveAnalysisStatistics() {
+  const AnalysisResult& r = GetAnalysisResult();
+  if (r.elapsed_seconds == 0) {
+    ShowMessage(" ", "     データがありません", "");
+    return;
+  }
+  char name[13];
+  AnalysisFileName(name);
+  char stem[kSaveStemSize];
+  // With --save-capture the stem must be free for the capture file as well.
+  static const char* const kExtensions[] = {"ALG", "PCA"};
+  const bool with_capture = CurrentHostServices().save_capture;
+  char base[13];
+  std::memcpy(base, name, sizeof base);
+  int result = -3;
+  // A name another save took while this one was written: the next free one.
+  for (int attempt = 0; result == -3 && attempt < kSaveNameAttempts; ++attempt) {
+    const int chosen = ChooseSaveStem(SaveKind::kAnalysis, r.measurement, base, kExtensions,
+                                      with_capture ? 2 : 1, stem);
+    if (chosen < 0) {
+      ShowMessage(base, "    ファイルが開けません", "");
+      return;
+    }
+    std::snprintf(name, sizeof name, "%s.ALG", stem);
+    result = WriteAnalysisFile(name, chosen == 0);
+  }
+  if (result == -1) {
+    ShowMessage(name, "    ファイルが開けません", "");
+    return;
+  }
+  if (result != 0) {
     ShowMessage(name, "    書き込みに失敗しました", "");
     return;
   }

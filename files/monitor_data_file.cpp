@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "accounting/monitor_series.h"
 #include "files/save_name.h"
@@ -42,15 +43,23 @@ void BuildMonitorFileName(char name[13]) {
                 int(series.start_minute % 100));
 }
 
-int WriteMonitorFile(const char* name) {
+namespace {
+int WriteMonitorFileAs(const char* name, bool fresh) {
   const MonitorSeries& series = GetMonitorSeries();
   const uint32_t count = series.count < kMonitorSeriesLength ? series.count : kMonitorSeriesLength;
   TextFile out;
-  if (CreateTextFile(out, name) != 0) return -1;
+  if ((fresh ? CreateNewTextFile(out, name) : CreateTextFile(out, name)) != 0)
+    return out.name_taken ? -3 : -1;
   WriteHeader(out, series, count);
   WriteSeconds(out, series, count);
-  return CloseTextFile(out) == 0 ? 0 : -2;
+  if (CloseTextFile(out) == 0) return 0;
+  return out.name_taken ? -3 : -2;
 }
+}  // namespace
+
+int WriteMonitorFile(const char* name) { return WriteMonitorFileAs(name, false); }
+
+int WriteNewMonitorFile(const char* name) { return WriteMonitorFileAs(name, true); }
 
 void SaveMonitorData() {
   if (GetMonitorSeries().count == 0) {
@@ -62,12 +71,20 @@ void SaveMonitorData() {
   BuildMonitorFileName(name);
   char stem[kSaveStemSize];
   static const char* const kExtensions[] = {"FLG"};
-  if (ChooseSaveStem(SaveKind::kMonitor, series.measurement, name, kExtensions, 1, stem) != 0) {
-    ShowMessage(name, "    ファイルが開けません", "");
-    return;
+  char base[13];
+  std::memcpy(base, name, sizeof base);
+  int result = -3;
+  // A name another save took while this one was written: the next free one.
+  for (int attempt = 0; result == -3 && attempt < kSaveNameAttempts; ++attempt) {
+    const int chosen =
+        ChooseSaveStem(SaveKind::kMonitor, series.measurement, base, kExtensions, 1, stem);
+    if (chosen < 0) {
+      ShowMessage(base, "    ファイルが開けません", "");
+      return;
+    }
+    std::snprintf(name, sizeof name, "%s.FLG", stem);
+    result = chosen == 0 ? WriteNewMonitorFile(name) : WriteMonitorFile(name);
   }
-  std::snprintf(name, sizeof name, "%s.FLG", stem);
-  const int result = WriteMonitorFile(name);
   if (result == 0) NoteSavedStem(SaveKind::kMonitor, series.measurement, stem);
   if (result == -1) {
     ShowMessage(name, "    ファイルが開けません", "");

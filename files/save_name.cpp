@@ -32,7 +32,7 @@ int ChooseSaveStem(SaveKind kind, uint32_t measurement, const char* base,
   const SavedStem& own = SavedFor(kind);
   if (own.held && own.measurement == measurement) {
     std::memcpy(stem, own.stem, kSaveStemSize);
-    return 0;
+    return 1;
   }
   std::snprintf(stem, kSaveStemSize, "%.8s", base);
   if (StemFree(stem, extensions, count)) return 0;

@@ -10,10 +10,15 @@
 enum class SaveKind { kMonitor, kAnalysis };
 
 constexpr int kSaveStemSize = 9;  // eight characters and the zero byte
+// How often a save chooses again when another save took its free name while
+// it was being written (another instance of the program in the same folder).
+constexpr int kSaveNameAttempts = 16;
 
 // Chooses the stem for measurement `measurement` of `kind` from its base
 // stem `base` (MMDDhhmm), checking `extensions[0 .. count - 1]` (such as
-// "ALG"). Returns 0, or -1 when every candidate is taken.
+// "ALG"). Returns 0 for a stem that is free, 1 for the stem the same
+// measurement was saved under before (to be replaced), -1 when every
+// candidate is taken.
 int ChooseSaveStem(SaveKind kind, uint32_t measurement, const char* base,
                    const char* const* extensions, int count, char stem[kSaveStemSize]);
 

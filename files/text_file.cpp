@@ -2,6 +2,7 @@
 #include "files/text_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,40 @@ int ResolvePath(const char* name, std::string& real) {
   return 0;
 }
 
+// The folder that holds `name`, as a path: what comes before its last "/".
+std::string FolderOf(const char* name) {
+  const char* slash = std::strrchr(name, '/');
+  if (slash == nullptr) return ".";
+  if (slash == name) return "/";
+  return std::string(name, static_cast<size_t>(slash - name));
+}
+
+// The kernel's protected-symlinks rule for the link `link` at `name`: it may
+// be followed when it belongs to this user, or to the owner of its folder
+// where that folder isn't writable by everyone.
+bool LinkMayBeFollowed(const char* name, const struct stat& link) {
+  if (link.st_uid == geteuid()) return true;
+  struct stat folder {};
+  if (stat(FolderOf(name).c_str(), &folder) != 0) return false;
+  return link.st_uid == folder.st_uid && (folder.st_mode & S_IWOTH) == 0;
+}
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_uid == b.st_uid;
+}
+
+// Puts the finished temporary file under `target`, which must still be
+// free: it is never replaced. 0, or -1 (errno EEXIST when it was taken).
+int ClaimFreeName(const char* partial, const char* target) {
+  if (renameat2(AT_FDCWD, partial, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the no-replace rename: a hard link claims the
+  // name just as surely, and the temporary name then goes.
+  if (link(partial, target) != 0) return -1;
+  unlink(partial);
+  return 0;
+}
+
 int Fail(TextFile& out) {
   ReleaseSizeSignal(out);
   out.file = nullptr;
@@ -62,19 +97,31 @@ int Fail(TextFile& out) {
 
 }  // namespace
 
-int CreateTextFile(TextFile& out, const char* name) {
+namespace {
+int OpenTextFile(TextFile& out, const char* name, bool must_be_new) {
   out = TextFile{};
   out.target = name;
+  if (struct stat there; must_be_new && lstat(name, &there) == 0) {
+    out.name_taken = 1;
+    return -1;
+  }
+  // A link under the name is checked before it is followed, and found the
+  // same once it has been, so that no other link is followed in between.
+  struct stat link {};
+  const bool is_link = lstat(name, &link) == 0 && S_ISLNK(link.st_mode);
+  if (is_link && !LinkMayBeFollowed(name, link)) return -1;
   HoldSizeSignal(out);
   // What is under the name now. Opened without creating or truncating and
   // without waiting: a pipe with no reader refuses at once instead of
   // blocking, and the type is that of what was opened, not of a name that
   // might change in between.
-  int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (is_link ? 0 : O_NOFOLLOW));
   struct stat existing {};
   bool exists = false;
   if (fd >= 0) {
-    if (fstat(fd, &existing) != 0) {
+    struct stat again {};
+    if (fstat(fd, &existing) != 0 ||
+        (is_link && (lstat(name, &again) != 0 || !SameEntry(again, link)))) {
       close(fd);
       return Fail(out);
     }
@@ -93,10 +140,13 @@ int CreateTextFile(TextFile& out, const char* name) {
     exists = true;
     if (ResolvePath(name, out.target) != 0) return Fail(out);
   } else if (errno != ENOENT) {
-    return Fail(out);  // read-only, a directory, a pipe without a reader, ...
-  } else if (struct stat link; lstat(name, &link) == 0) {
+    // Read-only, a directory, a pipe without a reader, a link put there
+    // since it was looked at, ...
+    return Fail(out);
+  } else if (is_link || lstat(name, &link) == 0) {
     return Fail(out);  // a symbolic link to nothing: not a file to replace
   }
+  out.fresh = !exists;
 
   fd = CreatePartial(out.target, exists ? 0600 : 0666, out.partial);
   if (fd < 0) return Fail(out);
@@ -116,6 +166,12 @@ int CreateTextFile(TextFile& out, const char* name) {
   }
   return 0;
 }
+
+}  // namespace
+
+int CreateTextFile(TextFile& out, const char* name) { return OpenTextFile(out, name, false); }
+
+int CreateNewTextFile(TextFile& out, const char* name) { return OpenTextFile(out, name, true); }
 
 void WriteText(TextFile& out, const char* text) {
   if (out.file == nullptr) return;
@@ -150,6 +206,12 @@ int CloseTextFile(TextFile& out) {
   if (out.in_place) return out.failed ? -1 : 0;
   // Only a regular file is replaced, or a name that is free again; anything
   // else put there meanwhile stays.
+  if (!out.failed && out.fresh) {
+    if (ClaimFreeName(out.partial.c_str(), out.target.c_str()) == 0) return 0;
+    out.name_taken = errno == EEXIST;
+    unlink(out.partial.c_str());
+    return -1;
+  }
   struct stat now {};
   bool replaceable = lstat(out.target.c_str(), &now) == 0 ? S_ISREG(now.st_mode) : errno == ENOENT;
   if (!out.failed && replaceable && rename(out.partial.c_str(), out.target.c_str()) == 0) return 0;

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "accounting/monitor_series.h"
 #include "platform/dos/dos.h"
@@ -250,6 +252,54 @@ TEST_F(SaveMonitorDataTest, AnotherMeasurementNeverReplacesAFile) {
   StartAt(2024, 5, 21, 9, 5, 59);
   StoreMonitorSample(5, 5, 5);
   EXPECT_EQ(SaveAndReadBox(dump), saved("05210~10.FLG"));
+}
+
+// Several instances saving the same measurement's name at the same moment
+// (processes started together in one folder): each tells a name of its own,
+// and each of those files is whole; none replaced another's.
+TEST_F(SaveMonitorDataTest, SavesAtTheSameMomentEachKeepTheirOwnName) {
+  ScratchDir dir;
+  StartAt(2024, 5, 21, 9, 5, 7);
+  StoreMonitorSample(1, 2, 3);
+  constexpr int kInstances = 8;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t children[kInstances];
+  for (int i = 0; i < kInstances; ++i) {
+    children[i] = fork();
+    ASSERT_NE(children[i], -1);
+    if (children[i] == 0) {
+      close(go[1]);
+      char byte;
+      if (read(go[0], &byte, 1) != 0) _exit(100);  // until the parent lets them all go
+      const std::string box = SaveAndReadBox(dir.path() + "/box" + std::to_string(i) + ".txt");
+      WriteBytes(("said" + std::to_string(i)).c_str(), box);
+      _exit(0);
+    }
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string saved = "|　　というファイル名で|　　　　データをセーブしました|";
+  std::vector<std::string> told;
+  for (int i = 0; i < kInstances; ++i) {
+    const std::string box = ReadBytes(("said" + std::to_string(i)).c_str());
+    ASSERT_GT(box.size(), saved.size()) << box;
+    EXPECT_EQ(box.substr(box.size() - saved.size()), saved) << box;
+    told.push_back(box.substr(0, box.size() - saved.size()));
+  }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(std::adjacent_find(told.begin(), told.end()), told.end()) << "two saves told one name";
+  std::vector<std::string> files;
+  for (const std::string& name : DirectoryNames())
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".FLG") files.push_back(name);
+  EXPECT_EQ(files, told);
+  for (const std::string& name : files)
+    EXPECT_EQ(ReadBytes(name.c_str()), Header("2024/05/21, 09:05:07", 1) + "1, 1, 0.2, 3\r\n");
 }
 
 // A directory without write permission: the file can't be created. The

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -231,3 +232,84 @@ TEST(TextFile, DiskFullHalfWayKeepsTheEarlierFile) {
 }
 
 }  // namespace
+
+// A link at the save name is followed only as the kernel's protected-symlinks
+// rule follows one: this user's link, or the link of a folder's owner where
+// the folder isn't writable by everyone. A link of anyone else (planted by
+// whoever may write the folder) is refused, and the file it points at stays.
+TEST(TextFile, OnlyALinkTheProtectedRuleFollowsIsFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link and a folder to nobody";
+  const passwd* nobody = getpwnam("nobody");
+  if (nobody == nullptr) GTEST_SKIP() << "no user nobody";
+  struct Case {
+    const char* what;
+    bool folder_of_nobody;
+    mode_t folder_mode;
+    bool link_of_nobody;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"nobody's link in root's folder", false, 0755, true, false},
+      {"nobody's link in root's world-writable folder", false, 01777, true, false},
+      {"nobody's link in nobody's folder", true, 0755, true, true},
+      {"nobody's link in nobody's world-writable folder", true, 0777, true, false},
+      {"root's link in a world-writable folder", false, 01777, false, true},
+  };
+  ScratchDir dir;
+  ASSERT_EQ(mkdir("target", 0755), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("target/REAL.TXT", "old");
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    ASSERT_EQ(chmod("folder", c.folder_mode), 0);
+    if (c.folder_of_nobody) {
+      ASSERT_EQ(chown("folder", nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(symlink((dir.path() + "/target/REAL.TXT").c_str(), "folder/NODE.INI"), 0);
+    if (c.link_of_nobody) {
+      ASSERT_EQ(lchown("folder/NODE.INI", nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    EXPECT_EQ(Save("folder/NODE.INI", "new\n"), c.followed ? 0 : -1);
+    EXPECT_EQ(ReadBytes("target/REAL.TXT"), c.followed ? "new\r\n" : "old");
+    // The link stays, and nothing is left beside it or beside its target.
+    EXPECT_TRUE(std::filesystem::is_symlink("folder/NODE.INI"));
+    ASSERT_EQ(chdir("folder"), 0);
+    EXPECT_EQ(DirectoryNames(), Names{"NODE.INI"});
+    ASSERT_EQ(chdir("../target"), 0);
+    EXPECT_EQ(DirectoryNames(), Names{"REAL.TXT"});
+    ASSERT_EQ(chdir(".."), 0);
+    std::filesystem::remove_all("folder");
+  }
+}
+
+// A name that was free when the save began is claimed without replacing:
+// another file that took it meanwhile (another instance's save) stays, and
+// the save fails saying the name was taken. A name that held a file at the
+// start is replaced as before.
+TEST(TextFile, AFreeNameIsClaimedWithoutReplacingAFileThatTookIt) {
+  ScratchDir dir;
+  TextFile out;
+  ASSERT_EQ(CreateTextFile(out, "NEW.TXT"), 0);
+  WriteText(out, "mine\n");
+  WriteBytes("NEW.TXT", "theirs");
+  EXPECT_EQ(CloseTextFile(out), -1);
+  EXPECT_EQ(out.name_taken, 1);
+  EXPECT_EQ(ReadBytes("NEW.TXT"), "theirs");
+  EXPECT_EQ(DirectoryNames(), Names{"NEW.TXT"});
+
+  // A free name still free at the close: claimed.
+  TextFile again;
+  ASSERT_EQ(CreateTextFile(again, "FREE.TXT"), 0);
+  WriteText(again, "mine\n");
+  EXPECT_EQ(CloseTextFile(again), 0);
+  EXPECT_EQ(again.name_taken, 0);
+  EXPECT_EQ(ReadBytes("FREE.TXT"), "mine\r\n");
+  // A name that held a file: replaced, also when it changed meanwhile.
+  TextFile replace;
+  ASSERT_EQ(CreateTextFile(replace, "FREE.TXT"), 0);
+  WriteText(replace, "newer\n");
+  WriteBytes("FREE.TXT", "changed");
+  EXPECT_EQ(CloseTextFile(replace), 0);
+  EXPECT_EQ(ReadBytes("FREE.TXT"), "newer\r\n");
+  EXPECT_EQ(DirectoryNames(), (Names{"FREE.TXT", "NEW.TXT"}));
+}
