@@ -53,6 +53,26 @@ struct ExportFile {
 // and the reason.
 int ReadExportFile(const std::string& path, ExportFile& file, int& line, std::string& reason);
 
-// The records as UTF-8 CSV or JSON, appended to `out`.
-void WriteCsv(const ExportFile& file, std::string& out);
+// The tables of the files. CSV holds one of them, with one header line; JSON
+// holds every table of a file, under the same names.
+enum class ExportTable { kSummary, kProtocols, kSizes, kStations, kSeconds };
+
+// The table of that name ("summary", "protocols", "sizes", "stations",
+// "seconds"). 0, or -1 for another name.
+int ParseExportTable(const std::string& name, ExportTable& table);
+const char* ExportTableName(ExportTable table);
+// The table CSV writes of a file of this kind when none is asked for:
+// stations for an .ALG and NODE.INI, seconds for an .FLG.
+ExportTable DefaultExportTable(ExportKind kind);
+// Whether a file of this kind holds the table.
+bool KindHasTable(ExportKind kind, ExportTable table);
+// The names of the tables a file of this kind holds, as "a, b, c".
+std::string KindTableNames(ExportKind kind);
+const char* ExportKindName(ExportKind kind);
+
+// The records as UTF-8 CSV or JSON, appended to `out`: the header line of a
+// table (the same for every file of a kind), its rows from one file, which
+// must hold it, and a file as one JSON object.
+void WriteCsvHeader(ExportKind kind, ExportTable table, std::string& out);
+void WriteCsvRows(const ExportFile& file, ExportTable table, std::string& out);
 void WriteJson(const ExportFile& file, std::string& out, int indent);

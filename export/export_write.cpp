@@ -1,5 +1,5 @@
-// The records as CSV (one header line a table, tables apart by an empty line)
-// and as JSON.
+// The records as CSV (one table, one header line) and as JSON (every table of
+// a file, under the names the CSV gives them).
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -89,7 +89,61 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-const char* KindName(ExportKind kind) {
+struct TableEntry {
+  ExportTable table;
+  const char* name;
+};
+const TableEntry kTables[] = {
+    {ExportTable::kSummary, "summary"}, {ExportTable::kProtocols, "protocols"},
+    {ExportTable::kSizes, "sizes"},     {ExportTable::kStations, "stations"},
+    {ExportTable::kSeconds, "seconds"},
+};
+}  // namespace
+
+int ParseExportTable(const std::string& name, ExportTable& table) {
+  for (const TableEntry& entry : kTables) {
+    if (name == entry.name) {
+      table = entry.table;
+      return 0;
+    }
+  }
+  return -1;
+}
+
+const char* ExportTableName(ExportTable table) {
+  for (const TableEntry& entry : kTables) {
+    if (entry.table == table) return entry.name;
+  }
+  return "";
+}
+
+ExportTable DefaultExportTable(ExportKind kind) {
+  return kind == ExportKind::kMonitor ? ExportTable::kSeconds : ExportTable::kStations;
+}
+
+bool KindHasTable(ExportKind kind, ExportTable table) {
+  switch (kind) {
+    case ExportKind::kMonitor:
+      return table == ExportTable::kSeconds;
+    case ExportKind::kAnalysis:
+      return table != ExportTable::kSeconds;
+    case ExportKind::kNodes:
+      break;
+  }
+  return table == ExportTable::kStations;
+}
+
+std::string KindTableNames(ExportKind kind) {
+  std::string names;
+  for (const TableEntry& entry : kTables) {
+    if (!KindHasTable(kind, entry.table)) continue;
+    if (!names.empty()) names += ", ";
+    names += entry.name;
+  }
+  return names;
+}
+
+const char* ExportKindName(ExportKind kind) {
   switch (kind) {
     case ExportKind::kMonitor:
       return "monitor";
@@ -100,37 +154,58 @@ const char* KindName(ExportKind kind) {
   }
   return "nodes";
 }
-}  // namespace
 
-void WriteCsv(const ExportFile& file, std::string& out) {
-  switch (file.kind) {
-    case ExportKind::kMonitor:
+void WriteCsvHeader(ExportKind kind, ExportTable table, std::string& out) {
+  switch (table) {
+    case ExportTable::kSeconds:
       out += "second,time,frames,utilisation_percent,errors\n";
+      break;
+    case ExportTable::kSummary:
+      out += "start,seconds,station_count,total_frames,peak_frames,peak_utilisation_percent\n";
+      break;
+    case ExportTable::kProtocols:
+      out += "protocol,frames\n";
+      break;
+    case ExportTable::kSizes:
+      out += "size_up_to,frames\n";
+      break;
+    case ExportTable::kStations:
+      out +=
+          kind == ExportKind::kNodes ? "mac,ip,name\n" : "station,mac,ip,multiple_ip,frames_sent\n";
+      break;
+  }
+}
+
+void WriteCsvRows(const ExportFile& file, ExportTable table, std::string& out) {
+  switch (table) {
+    case ExportTable::kSeconds:
       for (size_t i = 0; i < file.samples.size(); ++i) {
         const MonitorSecond& s = file.samples[i];
         Append(out, "%zu,%s,%u,%s,%u\n", i + 1, IsoTime(file.start, uint32_t(i)).c_str(), s.frames,
                Tenths(s.utilisation).c_str(), s.errors);
       }
       break;
-    case ExportKind::kAnalysis:
-      out += "start,seconds,stations,total_frames,peak_frames,peak_utilisation_percent\n";
+    case ExportTable::kSummary:
       Append(out, "%s,%u,%u,%u,%u,%s\n", IsoTime(file.start, 0).c_str(), file.seconds,
              file.stations, file.total_frames, file.peak_frames,
              Tenths(file.peak_utilisation).c_str());
-      out += "\nprotocol,frames\n";
+      break;
+    case ExportTable::kProtocols:
       for (int k = 0; k < 7; ++k) Append(out, "%s,%u\n", kProtocolNames[k], file.protocols[k]);
-      out += "\nsize_up_to,frames\n";
+      break;
+    case ExportTable::kSizes:
       for (int k = 0; k < 6; ++k) Append(out, "%u,%u\n", kSizeBounds[k], file.sizes[k]);
-      out += "\nstation,mac,ip,multiple_ip,frames_sent\n";
+      break;
+    case ExportTable::kStations:
+      if (file.kind == ExportKind::kNodes) {
+        for (const NodeLine& n : file.node_lines) {
+          out += Mac(n.mac) + "," + (n.has_ip ? Ip(n.ip) : "") + "," + CsvField(n.name) + "\n";
+        }
+        break;
+      }
       for (const AnalysisStation& s : file.nodes) {
         Append(out, "%u,%s,%s,%s,%u\n", s.number, Mac(s.mac).c_str(),
                s.has_ip ? Ip(s.ip).c_str() : "", s.multiple_ip ? "true" : "false", s.frames_sent);
-      }
-      break;
-    case ExportKind::kNodes:
-      out += "mac,ip,name\n";
-      for (const NodeLine& n : file.node_lines) {
-        out += Mac(n.mac) + "," + (n.has_ip ? Ip(n.ip) : "") + "," + CsvField(n.name) + "\n";
       }
       break;
   }
@@ -138,13 +213,13 @@ void WriteCsv(const ExportFile& file, std::string& out) {
 
 void WriteJson(const ExportFile& file, std::string& out, int indent) {
   const std::string pad(static_cast<size_t>(indent), ' ');
-  out +=
-      pad + "{\"file\": " + JsonString(file.path) + ", \"kind\": \"" + KindName(file.kind) + "\"";
+  out += pad + "{\"file\": " + JsonString(file.path) + ", \"kind\": \"" +
+         ExportKindName(file.kind) + "\"";
   switch (file.kind) {
     case ExportKind::kMonitor:
-      Append(out, ", \"start\": \"%s\", \"seconds\": %u,\n", IsoTime(file.start, 0).c_str(),
+      Append(out, ", \"start\": \"%s\", \"second_count\": %u,\n", IsoTime(file.start, 0).c_str(),
              file.seconds);
-      out += pad + " \"samples\": [";
+      out += pad + " \"seconds\": [";
       for (size_t i = 0; i < file.samples.size(); ++i) {
         const MonitorSecond& s = file.samples[i];
         out += i == 0 ? "\n" : ",\n";
@@ -158,7 +233,7 @@ void WriteJson(const ExportFile& file, std::string& out, int indent) {
       break;
     case ExportKind::kAnalysis: {
       Append(out,
-             ", \"start\": \"%s\", \"seconds\": %u, \"stations\": %u, \"total_frames\": %u, "
+             ", \"start\": \"%s\", \"seconds\": %u, \"station_count\": %u, \"total_frames\": %u, "
              "\"peak_frames\": %u, \"peak_utilisation_percent\": %s,\n",
              IsoTime(file.start, 0).c_str(), file.seconds, file.stations, file.total_frames,
              file.peak_frames, Tenths(file.peak_utilisation).c_str());
@@ -167,10 +242,10 @@ void WriteJson(const ExportFile& file, std::string& out, int indent) {
         Append(out, "%s\"%s\": %u", k == 0 ? "" : ", ", kProtocolNames[k], file.protocols[k]);
       out += "},\n" + pad + " \"sizes\": [";
       for (int k = 0; k < 6; ++k) {
-        Append(out, "%s{\"up_to\": %u, \"frames\": %u}", k == 0 ? "" : ", ", kSizeBounds[k],
+        Append(out, "%s{\"size_up_to\": %u, \"frames\": %u}", k == 0 ? "" : ", ", kSizeBounds[k],
                file.sizes[k]);
       }
-      out += "],\n" + pad + " \"nodes\": [";
+      out += "],\n" + pad + " \"stations\": [";
       for (size_t i = 0; i < file.nodes.size(); ++i) {
         const AnalysisStation& s = file.nodes[i];
         out += i == 0 ? "\n" : ",\n";
@@ -185,7 +260,7 @@ void WriteJson(const ExportFile& file, std::string& out, int indent) {
       break;
     }
     case ExportKind::kNodes:
-      out += ",\n" + pad + " \"nodes\": [";
+      out += ",\n" + pad + " \"stations\": [";
       for (size_t i = 0; i < file.node_lines.size(); ++i) {
         const NodeLine& n = file.node_lines[i];
         out += i == 0 ? "\n" : ",\n";

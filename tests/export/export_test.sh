@@ -27,6 +27,20 @@ for file in 08150630.FLG 08150630.ALG NODE.INI; do
   "$export_tool" --json "$file" > "$file.json"
   check "$?" 0 "exit code of torma-export --json $file"
 done
+# Each table of the .ALG on its own; the default is its stations.
+for table in summary protocols sizes stations; do
+  "$export_tool" --table "$table" 08150630.ALG > "ALG-$table.csv"
+  check "$?" 0 "exit code of torma-export --table $table"
+done
+cmp -s ALG-stations.csv 08150630.ALG.csv
+check "$?" 0 "the .ALG's stations as its default table"
+"$export_tool" --table=seconds 08150630.FLG | cmp -s - 08150630.FLG.csv
+check "$?" 0 "--table=seconds of the .FLG as its default"
+# Two files of one kind: one header, then the rows of each in turn.
+"$export_tool" --table summary 08150630.ALG 08150630.ALG > two.csv
+check "$(sed -n 1p two.csv)" "$(sed -n 1p ALG-summary.csv)" "the header of two summaries"
+check "$(sed 1d two.csv)" "$(sed 1d ALG-summary.csv; sed 1d ALG-summary.csv)" \
+  "the rows of two summaries"
 "$export_tool" --json 08150630.FLG 08150630.ALG NODE.INI > all.json
 check "$?" 0 "exit code of torma-export --json with three files"
 
@@ -39,16 +53,11 @@ def lines(name):
     return text.split('\r\n')[:-1]
 
 def tables(name):
-    """CSV tables apart by an empty row: lists of dicts."""
+    """The one table of a CSV output, as a list of dicts (in a list, so that
+    `[rows] = tables(...)` also checks there is only one)."""
     rows = list(csv.reader(open(name, encoding='utf-8', newline='')))
-    out, block = [], []
-    for row in rows + [[]]:
-        if row:
-            block.append(row)
-        elif block:
-            out.append([dict(zip(block[0], r)) for r in block[1:]])
-            block = []
-    return out
+    assert rows and all(len(r) == len(rows[0]) for r in rows), name
+    return [[dict(zip(rows[0], r)) for r in rows[1:]]]
 
 bad = []
 def want(got, expected, what):
@@ -64,7 +73,7 @@ want(len(seconds), int(flg[4].split(', ')[1]), 'FLG rows')
 doc = json.load(open('08150630.FLG.json'))
 want(doc['kind'], 'monitor', 'FLG kind')
 want(doc['start'], '%s-%s-%sT%s:%s:%s' % start, 'FLG start')
-want(doc['seconds'], len(seconds), 'FLG seconds')
+want(doc['second_count'], len(seconds), 'FLG seconds')
 for i, (n, frames, util, errors) in enumerate(seconds):
     t = int(start[5]) + i
     time = '%s-%s-%sT%s:%02d:%02d' % (start[0], start[1], start[2], start[3],
@@ -72,30 +81,33 @@ for i, (n, frames, util, errors) in enumerate(seconds):
     expected = {'second': n, 'time': time, 'frames': frames, 'utilisation_percent': util,
                 'errors': errors}
     want(rows[i], expected, 'FLG CSV row %d' % (i + 1))
-    sample = doc['samples'][i]
+    sample = doc['seconds'][i]
     want(sample, {'second': int(n), 'time': time, 'frames': int(frames),
                   'utilisation_percent': float(util), 'errors': int(errors)},
          'FLG JSON sample %d' % (i + 1))
 
 # The analysis statistics file.
 alg = lines('08150630.ALG')
-summary, protocols, sizes, stations = tables('08150630.ALG.csv')
+[summary], [protocols], [sizes], [stations] = (
+    tables('ALG-%s.csv' % t) for t in ('summary', 'protocols', 'sizes', 'stations'))
 doc = json.load(open('08150630.ALG.json'))
 number = lambda l: l.split(', ')[-1]
 want(summary, [{'start': '2024-08-15T06:30:10', 'seconds': number(alg[4]),
-                'stations': number(alg[6]), 'total_frames': number(alg[8]),
+                'station_count': number(alg[6]), 'total_frames': number(alg[8]),
                 'peak_frames': number(alg[9]), 'peak_utilisation_percent': number(alg[10])}],
      'ALG summary')
 names = ['IP', 'ARP', 'IPX', 'AppleTalk', 'NetBEUI', 'IEEE802.3', 'Other']
 counts = [c.strip() for c in alg[14].split(',')[1:]]
 want(protocols, [{'protocol': p, 'frames': c} for p, c in zip(names, counts)], 'ALG protocols')
 want(doc['protocols'], {p: int(c) for p, c in zip(names, counts)}, 'ALG JSON protocols')
+want(doc['station_count'], int(number(alg[6])), 'ALG JSON station count')
+want(doc['sizes'], [{k: int(v) for k, v in row.items()} for row in sizes], 'ALG JSON sizes')
 size_counts = alg[18].split(',')[1:]
 want(sizes, [{'size_up_to': b, 'frames': c} for b, c in
              zip(['64', '128', '256', '512', '1024', '1514'], size_counts)], 'ALG sizes')
 rows = [[f.strip() for f in l.split(',')] for l in alg[22:]]
 want(len(stations), int(number(alg[6])), 'ALG stations')
-for got, json_node, (n, mac, ip, multi, sent) in zip(stations, doc['nodes'], rows):
+for got, json_node, (n, mac, ip, multi, sent) in zip(stations, doc['stations'], rows):
     ip = '' if ip == '----' else '.'.join(str(int(p)) for p in ip.replace(' ', '').split('.'))
     expected = {'station': n, 'mac': mac, 'ip': ip, 'multiple_ip': 'true' if multi else 'false',
                 'frames_sent': sent}
@@ -108,7 +120,7 @@ node = [l.split('\t') for l in lines('NODE.INI') if not l.startswith('#')]
 [rows] = tables('NODE.INI.csv')
 doc = json.load(open('NODE.INI.json'))
 want(len(rows), len(node), 'NODE.INI rows')
-for got, json_node, (mac, ip, name) in zip(rows, doc['nodes'], node):
+for got, json_node, (mac, ip, name) in zip(rows, doc['stations'], node):
     ip = '' if ip == '----' else ip
     want(got, {'mac': mac, 'ip': ip, 'name': name}, 'NODE.INI row %s' % mac)
     want(json_node, {'mac': mac, 'ip': ip or None, 'name': name}, 'NODE.INI JSON %s' % mac)
@@ -151,4 +163,22 @@ done
 check "$?" 255 "exit code of an unknown option"
 "$export_tool" > /dev/null 2>&1
 check "$?" 255 "exit code without a file"
+# Tables a file doesn't hold, two kinds of table in one CSV, a table for JSON:
+# one line that says so, exit 255, nothing on standard output.
+while IFS='|' read -r args message; do
+  # shellcheck disable=SC2086
+  "$export_tool" $args > out.txt 2> err.txt
+  check "$?" 255 "exit code of torma-export $args"
+  check "$(wc -c < out.txt)" 0 "standard output of torma-export $args"
+  check "$(head -n 1 err.txt)" "torma-export: $message" "message of torma-export $args"
+done <<'CASES'
+--table seconds 08150630.ALG|08150630.ALG: an analysis statistics file has no table seconds (it has summary, protocols, sizes, stations)
+--table sizes 08150630.FLG|08150630.FLG: a monitor data file has no table sizes (it has seconds)
+--table summary NODE.INI|NODE.INI: a node list has no table summary (it has stations)
+08150630.ALG NODE.INI|NODE.INI: the stations of a node list can't follow the stations of an analysis statistics file in one CSV table (--json holds both)
+08150630.FLG 08150630.ALG|08150630.ALG: the stations of an analysis statistics file can't follow the seconds of a monitor data file in one CSV table (--json holds both)
+--table bytes 08150630.ALG|no table bytes (summary, protocols, sizes, stations, seconds)
+--table|--table needs a table name
+--json --table stations 08150630.ALG|--table is for CSV; JSON holds every table
+CASES
 exit $fail
