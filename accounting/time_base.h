@@ -28,5 +28,6 @@ bool TakePendingSecond();
 // The vector 70h handler body.
 void TickHandler(Regs& regs);
 // What `count` runs of TickHandler in a row do to the counters (its port
-// accesses depend on nothing the handler keeps).
+// accesses depend on nothing the handler keeps): the host repeat of its
+// image, for the host's steady stretches of ticks.
 void RepeatTickHandler(uint32_t count);

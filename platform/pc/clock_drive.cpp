@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -31,13 +30,11 @@
 #include "platform/pc/interrupt_gate.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/pic.h"
-#include "platform/pc/port_trace.h"
+#include "platform/pc/steady_ticks.h"
 
 namespace {
 
 constexpr uint8_t kClockVector = 0x70;
-constexpr uint64_t kBaseHz = 32768;
-constexpr uint64_t kNanosecondsPerSecond = 1000000000;
 
 // The lock behind DeviceLock: a word that is 0 when free, 1 when held and 2
 // when held with a thread perhaps waiting for it. Taking it free and giving it
@@ -66,10 +63,10 @@ DeviceMutex device_mutex;
 std::condition_variable_any drive_changed;
 
 bool virtual_drive = false;
-uint32_t cycles = 0;      // 32768 Hz cycles per periodic interrupt, 0 = off
-uint64_t origin_ns = 0;   // when the current run of periodic interrupts began
-uint64_t events = 0;      // periodic interrupts since origin_ns
-uint64_t generation = 0;  // bumped whenever the schedule changes
+uint32_t& cycles = periodic_schedule.cycles;
+uint64_t& origin_ns = periodic_schedule.origin_ns;
+uint64_t& events = periodic_schedule.events;
+uint64_t& generation = periodic_schedule.generation;
 std::atomic<uint64_t>& virtual_now_ns = virtual_clock_ns;
 bool stop_thread = false;
 std::atomic<uint64_t>& delivered_cycles = periodic_cycles_delivered;
@@ -82,33 +79,6 @@ std::atomic<uint64_t> realtime_hold{UINT64_MAX};
 std::atomic<bool> clock_thread_held{false};  // it waits for the hold to move
 std::atomic<void (*)()> whole_second_hook{nullptr};
 
-// The devices around the last delivery of the virtual drive: how that
-// delivery found and left them, and the handler it ran.
-struct DeviceState {
-  CmosRegisters cmos;
-  PicRegisters pics;
-  bool operator==(const DeviceState&) const = default;
-};
-// The chips' change counts: while they stand still, so do the chips.
-struct DeviceChanges {
-  uint64_t cmos;
-  uint64_t pics;
-  bool operator==(const DeviceChanges&) const = default;
-};
-struct SteadyDelivery {
-  bool valid;
-  DeviceState found;
-  DeviceState left;
-  VectorAddress handler;
-  uint64_t generation;
-  bool runs;              // the handler has a routine (else the BIOS's stands in)
-  DeviceChanges left_at;  // the counts as the delivery left the devices
-  // A delivery into the devices as left found them as found: while the counts
-  // stay at left_at, the next periodic interrupt finds them so again.
-  bool repeats;
-};
-SteadyDelivery last_delivery{};
-
 uint64_t SteadyNanoseconds() {
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
@@ -117,16 +87,9 @@ uint64_t SteadyNanoseconds() {
 
 uint64_t DriveNow() { return virtual_drive ? virtual_now_ns.load() : SteadyNanoseconds(); }
 
-// Time from origin to the k-th periodic interrupt, exact to the nanosecond.
-uint64_t EventOffset(uint64_t k) {
-  uint64_t total = k * cycles;
-  return (total / kBaseHz) * kNanosecondsPerSecond +
-         (total % kBaseHz) * kNanosecondsPerSecond / kBaseHz;
-}
-
 // Called with device_mutex held whenever the schedule moves.
 void UpdateFastPath() {
-  uint64_t next = cycles != 0 ? origin_ns + EventOffset(events + 1) : UINT64_MAX;
+  uint64_t next = cycles != 0 ? PeriodicEventTime(events + 1) : UINT64_MAX;
   next_due_fast.store(virtual_drive ? next : UINT64_MAX, std::memory_order_release);
   realtime_periodic_due.store(virtual_drive ? UINT64_MAX : next, std::memory_order_release);
 }
@@ -185,146 +148,8 @@ bool DeliverLocked() {
     Regs regs = ZeroRegs();
     CallInterrupt(kClockVector, regs);
   }
-  if ((before + tick_cycles) / kBaseHz != before / kBaseHz) {
-    if (void (*hook)() = whole_second_hook.load()) hook();
-  }
+  if ((before + tick_cycles) / kClockBaseHz != before / kClockBaseHz) RunWholeSecondHook();
   return true;
-}
-
-DeviceState SaveDevices() { return DeviceState{SaveCmos(), SavePics()}; }
-DeviceChanges DeviceChangesNow() { return DeviceChanges{CmosChanges(), PicChanges()}; }
-
-// Delivers the interrupt now requested, as DeliverLocked, and keeps how the
-// delivery found and left the devices.
-void DeliverAndRecord() {
-  last_delivery.valid = false;
-  last_delivery.repeats = false;
-  DeviceState found = SaveDevices();
-  VectorAddress handler = GetVector(kClockVector);
-  uint64_t seen = generation;
-  if (!DeliverLocked() || port_trace_on.load(std::memory_order_relaxed)) return;
-  if (generation != seen || GetVector(kClockVector) != handler) return;
-  bool runs = handler != nullptr && handler->routine != nullptr;
-  last_delivery =
-      SteadyDelivery{true, found, SaveDevices(), handler, seen, runs, DeviceChangesNow(), false};
-}
-
-// Periodic interrupts from the k-th after origin_ns whose time is at most
-// `target`: the greatest k with EventOffset(k) <= target - origin_ns.
-uint64_t EventsDueBy(uint64_t target) {
-  if (target < origin_ns) return 0;
-  // EventOffset(k) is floor(k * cycles * 1e9 / 32768): k is at most
-  // ((span + 1) * 32768 - 1) / (cycles * 1e9). With cycles = 2^c, that is
-  // ((span + 1) * 2^(15 - c) - 1) / 1e9, which needs no 128 bits while the
-  // shifted span fits in 64 (spans of weeks at the fastest rate).
-  uint64_t span = target - origin_ns;
-  int shift = std::countr_zero(kBaseHz) - std::countr_zero(cycles);
-  if (span < (UINT64_MAX >> shift)) return (((span + 1) << shift) - 1) / kNanosecondsPerSecond;
-  unsigned __int128 limit = (static_cast<unsigned __int128>(span) + 1) * kBaseHz - 1;
-  return static_cast<uint64_t>(limit /
-                               (static_cast<unsigned __int128>(cycles) * kNanosecondsPerSecond));
-}
-
-// The periodic interrupts from the next one to the one that completes the
-// next whole second, after `delivered` cycles (cycles != 0, a power of two).
-uint64_t TicksToWholeSecond(uint64_t delivered) {
-  return (kBaseHz - delivered % kBaseHz + cycles - 1) >> std::countr_zero(cycles);
-}
-
-// Counts `count` steady periodic interrupts delivered, from `before` cycles:
-// the handler's repeat (when a handler runs) and the whole-second hook when
-// they complete a second.
-inline void CountSteadyTicks(VectorAddress handler, bool runs, uint64_t before, uint64_t count) {
-  delivered_cycles.store(before + count * cycles);
-  if (runs) handler->repeat(static_cast<uint32_t>(count));
-  if ((before + count * cycles) / kBaseHz != before / kBaseHz) {
-    if (void (*hook)() = whole_second_hook.load()) hook();
-  }
-}
-
-// The interrupt now requested finds the devices as the last delivery found
-// them, with the same handler: when that handler can repeat, this one and
-// every further one due by `target` (up to the one that completes the next
-// whole second) are delivered at once, leaving the devices as the last
-// delivery left them. False, with nothing done, otherwise. `untouched`: the
-// devices stood as the last delivery left them until this interrupt's event.
-bool DeliverSteadyRun(uint64_t target, bool untouched) {
-  SteadyDelivery& last = last_delivery;
-  if (!last.valid || last.generation != generation) return false;
-  if (port_trace_on.load(std::memory_order_relaxed)) return false;
-  VectorAddress handler = GetVector(kClockVector);
-  if (handler != last.handler) return false;
-  bool runs = handler != nullptr && handler->routine != nullptr;
-  if (runs && handler->repeat == nullptr) return false;
-  if (!(SaveDevices() == last.found)) return false;
-
-  uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
-  uint64_t to_second = TicksToWholeSecond(before);
-  uint64_t count = 1;
-  if (to_second > 1 && origin_ns + EventOffset(events + 1) <= target) {
-    // More than this one due (a quiet stretch, not a busy wire's tick
-    // between two frames): all of them up to the whole second.
-    uint64_t due = EventsDueBy(target);
-    count = std::min(to_second, 1 + (due > events ? due - events : 0));
-  }
-
-  RestoreCmos(last.left.cmos);
-  RestorePics(last.left.pics);
-  last.left_at = DeviceChangesNow();
-  last.repeats = untouched;
-  request_pending.store(false, std::memory_order_release);
-  events += count - 1;
-  virtual_now_ns.store(origin_ns + EventOffset(events), std::memory_order_release);
-  CountSteadyTicks(handler, runs, before, count);
-  UpdateFastPath();
-  return true;
-}
-
-// What DeliverSteadyTicks did: nothing, or the ticks due by its target
-// (kSteadyDone) or some of them (kSteadyMoreDue, the next whole second was
-// completed first).
-enum SteadyOutcome { kSteadyNone, kSteadyDone, kSteadyMoreDue };
-
-// Delivers the steady ticks from the one due next when more than it are due
-// by `target` (a quiet stretch, not a busy wire's tick between two frames):
-// all of them, up to the one that completes the next whole second.
-[[gnu::noinline]] SteadyOutcome DeliverSteadyStretch(const SteadyDelivery& last, uint64_t target) {
-  uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
-  uint64_t to_second = TicksToWholeSecond(before);
-  uint64_t count = to_second > 1 ? std::min(to_second, EventsDueBy(target) - events) : 1;
-  events += count;
-  virtual_now_ns.store(origin_ns + EventOffset(events), std::memory_order_release);
-  uint64_t after = origin_ns + EventOffset(events + 1);
-  next_due_fast.store(after, std::memory_order_release);
-  CountSteadyTicks(last.handler, last.runs, before, count);
-  return after > target ? kSteadyDone : kSteadyMoreDue;
-}
-
-// The periodic interrupt due next is due by `target`, nothing is pending, and
-// the devices stand as the last delivery left them, which repeats: delivered
-// as DeliverSteadyRun would, with the further ones due by `target` up to the
-// one that completes the next whole second, without raising them on the chips
-// (each event with the devices put back leaves them as they are). Nothing
-// done otherwise.
-SteadyOutcome DeliverSteadyTicks(uint64_t target) {
-  const SteadyDelivery& last = last_delivery;
-  // A change of the rate or the drive moves the generation.
-  if (!last.repeats || last.generation != generation) return kSteadyNone;
-  if (request_pending.load(std::memory_order_relaxed)) return kSteadyNone;
-  uint64_t due = origin_ns + EventOffset(events + 1);
-  if (due > target) return kSteadyNone;
-  if (port_trace_on.load(std::memory_order_relaxed)) return kSteadyNone;
-  if (GetVector(kClockVector) != last.handler) return kSteadyNone;
-  if (!(DeviceChangesNow() == last.left_at)) return kSteadyNone;
-  uint64_t after = origin_ns + EventOffset(events + 2);
-  if (after <= target) return DeliverSteadyStretch(last, target);
-
-  // One alone: a busy wire's tick between two frames.
-  virtual_now_ns.store(due, std::memory_order_release);
-  ++events;
-  next_due_fast.store(after, std::memory_order_release);
-  CountSteadyTicks(last.handler, last.runs, delivered_cycles.load(std::memory_order_relaxed), 1);
-  return kSteadyDone;
 }
 
 // The time of the periodic interrupt that completes the next whole second of
@@ -332,7 +157,7 @@ SteadyOutcome DeliverSteadyTicks(uint64_t target) {
 uint64_t NextWholeSecondDue() {
   uint64_t before = delivered_cycles.load(std::memory_order_relaxed);
   uint64_t to_second = TicksToWholeSecond(before);
-  return origin_ns + EventOffset(events + to_second);
+  return PeriodicEventTime(events + to_second);
 }
 
 // The real-time drive: raises and delivers, in turn, every periodic interrupt
@@ -349,7 +174,7 @@ void CatchUpLocked(uint64_t now) {
     DeliverLocked();
   }
   // The handler may change the schedule: each turn reads it anew.
-  while (!virtual_drive && cycles != 0 && origin_ns + EventOffset(events + 1) <= now) {
+  while (!virtual_drive && cycles != 0 && PeriodicEventTime(events + 1) <= now) {
     ++events;
     CmosPeriodicEvent();
     DeliverLocked();
@@ -414,6 +239,12 @@ void ClockThreadMain() {
 
 }  // namespace
 
+PeriodicSchedule periodic_schedule{};
+
+void RunWholeSecondHook() {
+  if (void (*hook)() = whole_second_hook.load()) hook();
+}
+
 void DeviceLock::Take() {
   device_mutex.lock();
   held_ = true;
@@ -458,45 +289,54 @@ namespace {
 // Delivers, in turn, the periodic interrupts due by `target` (and one left
 // pending earlier), unless `deliver` is false: then requests stay pending.
 // Each periodic interrupt takes the devices once, for its schedule and its
-// handler; a steady stretch of them is delivered at once.
+// handler. One that finds the chips as the last delivery found them is
+// delivered as a steady tick, with the further ones due by `target`.
 [[gnu::noinline]] void DeliverDueBy(uint64_t target, bool deliver) {
   for (;;) {
     DeviceLock lock;
     if (deliver && request_pending.load()) DeliverLocked();  // one left pending earlier
-    uint64_t due = origin_ns + EventOffset(events + 1);
+    uint64_t due = PeriodicEventTime(events + 1);
     if (!virtual_drive || cycles == 0 || due > target) break;
+    bool untouched = ChipsAsLastDeliveryLeft();
+    CmosPeriodicEvent();
+    request_pending.store(true, std::memory_order_release);
+    if (deliver && RaisedTickIsSteady()) {
+      if (DeliverSteadyTicks(SteadyTicksDueBy(target), true, untouched) > target) break;
+      continue;
+    }
     virtual_now_ns.store(due, std::memory_order_release);
     ++events;
     UpdateFastPath();
-    bool untouched = last_delivery.valid && DeviceChangesNow() == last_delivery.left_at;
-    CmosPeriodicEvent();
-    request_pending.store(true, std::memory_order_release);
-    if (deliver && !DeliverSteadyRun(target, untouched)) DeliverAndRecord();
+    if (!deliver) continue;
+    BeginPlainDelivery();
+    EndPlainDelivery(DeliverLocked());
     // Done without taking the devices again when nothing more falls due.
-    if (deliver && !request_pending.load() &&
-        (!virtual_drive || cycles == 0 || origin_ns + EventOffset(events + 1) > target)) {
+    if (!request_pending.load() &&
+        (!virtual_drive || cycles == 0 || PeriodicEventTime(events + 1) > target)) {
       break;
     }
   }
 }
 
+}  // namespace
+
 // An advance that reaches a periodic interrupt (or finds one pending).
 // Interrupts are delivered on this thread, unless it holds them disabled
 // itself. Ticks mostly come into devices nothing touched since the tick
 // before (a busy wire's between two frames, a quiet wire's stretches): they
-// take the short way, a whole second's at a time.
-}  // namespace
-
+// are delivered as steady ticks, a whole second's at a time, without raising
+// them on the chips.
 void AdvanceVirtualClockDelivering(uint64_t nanoseconds) {
   bool deliver = !InterruptsDisabledHere();
   if (deliver) EnterInterruptLevel();
   uint64_t target = virtual_now_ns.load() + nanoseconds;
-  SteadyOutcome steady = kSteadyMoreDue;
-  while (deliver && steady == kSteadyMoreDue) {
+  bool done = false;
+  while (deliver && !done) {
     DeviceLock lock;
-    steady = DeliverSteadyTicks(target);
+    if (!SteadyTickDueBy(target)) break;
+    done = DeliverSteadyTicks(SteadyTicksDueBy(target), false, false) > target;
   }
-  if (steady != kSteadyDone) DeliverDueBy(target, deliver);
+  if (!done) DeliverDueBy(target, deliver);
   if (deliver) LeaveInterruptLevel();
   if (target > virtual_now_ns.load()) virtual_now_ns.store(target, std::memory_order_release);
 }
@@ -546,7 +386,7 @@ void ResetClockModel() {
   realtime_hold.store(UINT64_MAX);
   ResetCmos();
   ResetPics();
-  last_delivery = SteadyDelivery{};
+  ForgetPlainDelivery();
   cycles = 0;
   events = 0;
   virtual_now_ns.store(0);

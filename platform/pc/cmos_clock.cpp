@@ -27,8 +27,7 @@ constexpr uint8_t kFlags = 0x70;  // PF, AF, UF in C; PIE, AIE, UIE in B
 
 uint8_t index_register = 0x0D;
 uint8_t nmi_mask = 0;
-uint8_t ram[128];         // the bytes other than A to D
-uint32_t ram_writes = 0;  // writes to them since the program started
+uint8_t ram[128];  // the bytes other than A to D
 uint8_t register_a = kPowerOnA;
 uint8_t register_b = kPowerOnB;
 uint8_t register_c = 0;
@@ -87,7 +86,6 @@ void CmosWriteData(uint8_t value) {
       break;  // read-only
     default:
       ram[index_register] = value;
-      ++ram_writes;
       break;
   }
 }
@@ -121,7 +119,9 @@ void ResetCmos() {
 }
 
 CmosRegisters SaveCmos() {
-  return CmosRegisters{index_register, nmi_mask, register_a, register_b, register_c, ram_writes};
+  CmosRegisters registers{index_register, nmi_mask, register_a, register_b, register_c, {}};
+  std::memcpy(registers.ram, ram, sizeof ram);
+  return registers;
 }
 
 void RestoreCmos(const CmosRegisters& registers) {
@@ -131,6 +131,7 @@ void RestoreCmos(const CmosRegisters& registers) {
   register_a = registers.a;
   register_b = registers.b;
   register_c = registers.c;
+  std::memcpy(ram, registers.ram, sizeof ram);
 }
 
 uint64_t CmosChanges() { return changes; }

@@ -16,20 +16,18 @@ uint32_t CmosPeriodicCycles();
 bool CmosPeriodicEnabled();
 void ResetCmos();
 
-// The registers, and a count of the writes to the RAM bytes, for the clock
-// drive to tell whether a delivery finds the chip as an earlier one did.
+// Counts every call that may change the registers or the RAM bytes: while it
+// stands still, so does the chip.
+uint64_t CmosChanges();
+// The whole chip, registers and RAM, as steady ticks find and leave it.
 struct CmosRegisters {
   uint8_t index;
   uint8_t nmi_mask;
   uint8_t a;
   uint8_t b;
   uint8_t c;
-  uint32_t ram_writes;
+  uint8_t ram[128];
   bool operator==(const CmosRegisters&) const = default;
 };
 CmosRegisters SaveCmos();
-// Puts the registers back (the RAM bytes and their count stay).
 void RestoreCmos(const CmosRegisters& registers);
-// Counts every call that may change the registers or the RAM bytes: while it
-// stands still, so does the chip.
-uint64_t CmosChanges();

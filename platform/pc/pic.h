@@ -18,8 +18,7 @@ void PicAcknowledgeIrq8();
 void PicMarkSlaveInService(int irq);
 void ResetPics();
 
-// Both controllers' registers, for the clock drive to tell whether a delivery
-// finds them as an earlier one did.
+// Both controllers' registers, as steady ticks find and leave them.
 struct PicController {
   uint8_t irr;
   uint8_t isr;

@@ -450,6 +450,80 @@ TEST_F(ClockModel, TicksBetweenBusyAdvancesLookLikeSingleDeliveries) {
   }
 }
 
+// Handlers that give a repeat but whose runs need not leave the chips as they
+// found them: each is delivered at once only from where its runs do, and what
+// anyone can see stays what the same handler without a repeat gives.
+enum class HandlerWay { kRamConstant, kRamCounter, kTwoSlaveEnds, kRegisterCUnread };
+HandlerWay handler_way = HandlerWay::kRamConstant;
+void WayHandler(Regs&) {
+  handler_calls.fetch_add(1);
+  switch (handler_way) {
+    case HandlerWay::kRamConstant:  // the same byte every run
+      WriteCmos(0x21, 0x5A);
+      break;
+    case HandlerWay::kRamCounter:  // a byte that counts the runs
+      WriteCmos(0x21, static_cast<uint8_t>(ReadCmos(0x21) + 1));
+      break;
+    case HandlerWay::kTwoSlaveEnds:  // ends a further slave interrupt each run
+      OutByte(0xA0, 0x20);
+      break;
+    case HandlerWay::kRegisterCUnread:
+      break;
+  }
+  if (handler_way != HandlerWay::kRegisterCUnread) ReadCmos(0x0C);
+  OutByte(0xA0, 0x20);
+  OutByte(0x20, 0x20);
+}
+const HandlerImage kWayImage = {kCode, 1, WayHandler, nullptr};
+const HandlerImage kWayRepeatingImage = {kCode, 1, WayHandler, RepeatCounting};
+
+TEST_F(ClockModel, StretchesOnlyWhereTheHandlersRunsRepeat) {
+  struct Case {
+    const char* name;
+    HandlerWay way;
+    bool at_once;  // some ticks are delivered at once
+  } cases[] = {
+      {"writes a constant to CMOS RAM", HandlerWay::kRamConstant, true},
+      {"counts its runs in CMOS RAM", HandlerWay::kRamCounter, false},
+      {"ends two slave interrupts, three more in service", HandlerWay::kTwoSlaveEnds, true},
+      {"leaves register C unread", HandlerWay::kRegisterCUnread, false},
+  };
+  // Steps of a busy wire, of a few ticks and of seconds; the chips are read
+  // after every seventh.
+  const uint64_t steps[] = {150000,          kSecond / 1024, 2500000, kSecond - 7, 1,
+                            kSecond * 5 / 2, 300000,         0,       kSecond / 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Observed seen[2];
+    Observed seconds[2];
+    for (int repeating = 0; repeating < 2; ++repeating) {
+      StartObservedRun(repeating);
+      handler_way = c.way;
+      SetVector(0x70, repeating ? &kWayRepeatingImage : &kWayImage);
+      for (int irq : {12, 13, 14}) MarkSlaveInterruptInService(irq);
+      EnablePeriodic(6);
+      for (int i = 0; i < 300; ++i) {
+        AdvanceVirtualClock(steps[i % std::size(steps)]);
+        seen[repeating].values.insert(seen[repeating].values.end(),
+                                      {static_cast<uint64_t>(handler_calls.load()),
+                                       PeriodicSecondsDelivered(), VirtualClockNanoseconds()});
+        if (i % 7 == 0) {
+          OutByte(0x20, 0x0B);
+          seen[repeating].values.insert(seen[repeating].values.end(),
+                                        {SlaveInService(), InByte(0x20), ReadCmos(0x21)});
+        }
+      }
+      SetWholeSecondHook(nullptr);
+      seen[repeating].values.insert(seen[repeating].values.end(),
+                                    {SlaveInService(), ReadCmos(0x0C), ReadCmos(0x21)});
+      seconds[repeating] = whole_seconds;
+      EXPECT_EQ(repeated_runs.load() > 0, repeating && c.at_once);
+    }
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(seconds[1], seconds[0]);
+  }
+}
+
 // Nothing is delivered at once where a single delivery would not go through
 // (a masked line), where the handler has no repeat, or while the port trace
 // runs (it sees every access).
