@@ -5,7 +5,7 @@
 // same port accesses with the same answers (the handler's port accesses
 // depend only on what the ports answer) and so leave the chips as it left
 // them. Only the handler's own records and the time differ, and those the
-// handler's repeat and the schedule account for.
+// handler's host repeat and the schedule account for.
 #include "platform/pc/steady_ticks.h"
 
 #include <algorithm>
@@ -36,18 +36,19 @@ struct ChipChanges {
   bool operator==(const ChipChanges&) const = default;
 };
 
-// The last plain delivery of the virtual drive and what it tells.
+// The last plain delivery of the virtual drive and what it tells; what every
+// steady tick reads comes first, the chips' registers last.
 struct PlainDelivery {
   bool valid;
-  ChipRegisters found;
-  ChipRegisters left;
-  VectorAddress handler;
-  uint64_t generation;
-  bool runs;            // the handler has a routine (else the BIOS's stands in)
-  ChipChanges left_at;  // the counts as the delivery left the chips
   // A delivery into the chips as left found them as found: while the counts
   // stay at left_at, the next periodic interrupt finds them so again.
   bool repeats;
+  bool runs;  // the handler has a routine (else the BIOS's stands in)
+  VectorAddress handler;
+  uint64_t generation;
+  ChipChanges left_at;  // the counts as the delivery left the chips
+  ChipRegisters found;
+  ChipRegisters left;
 };
 PlainDelivery last_delivery{};
 // How the delivery under way found the chips (BeginPlainDelivery).
@@ -90,8 +91,8 @@ void EndPlainDelivery(bool delivered) {
   if (periodic_schedule.generation != generation_now) return;
   if (GetVector(kClockVector) != handler_now) return;
   bool runs = handler_now != nullptr && handler_now->routine != nullptr;
-  last_delivery = PlainDelivery{true,           found_now, SaveChips(),      handler_now,
-                                generation_now, runs,      ChipChangesNow(), false};
+  last_delivery = PlainDelivery{
+      true, false, runs, handler_now, generation_now, ChipChangesNow(), found_now, SaveChips()};
 }
 
 void ForgetPlainDelivery() { last_delivery = PlainDelivery{}; }
