@@ -7,6 +7,7 @@
 #include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/decimal_text.h"
+#include "screen/texts.h"
 #include "shell/run_settings.h"
 
 namespace {
@@ -51,7 +52,7 @@ const ScaleLabels kScaleLabels[6] = {{"  5", " 10"}, {" 10", " 20"}, {" 20", " 4
 
 // A fixed label: graphics text at the top-left of its cell, one pixel down.
 void DrawLabel(int column, int row, const char* text, int colour) {
-  DrawText(8 * (column - 1), 19 * (row - 1) + 1, text, colour, kScreenFont);
+  DrawText(8 * (column - 1), 19 * (row - 1) + 1, Tr(text), colour, kScreenFont);
 }
 
 // A value cell's text, from `text` to `end`, at the cell.

@@ -20,6 +20,7 @@
 #include "screen/key_bar.h"
 #include "screen/keys.h"
 #include "screen/message_box.h"
+#include "screen/texts.h"
 #include "shell/options.h"
 #include "shell/run_settings.h"
 
@@ -124,7 +125,7 @@ void DrawCaptureListFrame(int16_t what) {
   }
   DrawPanel(kCaptureListPanel);
   FillRect(kHeaderBarLeft, kHeaderBarTop, kHeaderBarRight, kHeaderBarBottom, kHeaderBarColour);
-  DrawText(kHeaderX, kHeaderY, kHeader, kHeaderColour, kScreenFont);
+  DrawText(kHeaderX, kHeaderY, Tr(kHeader), kHeaderColour, kScreenFont);
 }
 
 void WriteStationAddress(int16_t side, const CapturedBytes& frame) {

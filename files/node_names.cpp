@@ -12,6 +12,7 @@
 #include "files/text_file.h"
 #include "platform/dos/dos_names.h"
 #include "screen/message_box.h"
+#include "screen/texts.h"
 
 namespace {
 constexpr const char kNodeFileName[] = "NODE.INI";
@@ -202,6 +203,6 @@ void SaveNodeFile() {
     return;
   }
   char total[48];
-  std::snprintf(total, sizeof total, "全登録ノード数は %u です", n + kept);
+  std::snprintf(total, sizeof total, Tr("全登録ノード数は %u です"), n + kept);
   ShowMessage("ノードリストを NODE.INI ファイルに", "　  セーブしました", total);
 }

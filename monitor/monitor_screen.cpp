@@ -7,6 +7,7 @@
 #include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/colours.h"
+#include "screen/texts.h"
 #include "shell/run_settings.h"
 
 namespace {
@@ -45,7 +46,7 @@ const CellLabel kErrorsLabels[] = {{62, 20, "毎秒 |"}, {62, 21, "最大 |"}, {
 
 void DrawCellLabels(const CellLabel (&labels)[3]) {
   for (const CellLabel& label : labels) {
-    DrawText(8 * (label.column - 1), 19 * (label.row - 1) + 1, label.text, kColourLabel,
+    DrawText(8 * (label.column - 1), 19 * (label.row - 1) + 1, Tr(label.text), kColourLabel,
              kScreenFont);
   }
 }

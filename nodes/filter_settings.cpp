@@ -17,6 +17,7 @@
 #include "screen/colours.h"
 #include "screen/key_bar.h"
 #include "screen/keys.h"
+#include "screen/texts.h"
 
 namespace {
 constexpr int kProtocolChoices = 8;
@@ -47,9 +48,9 @@ void DrawProtocolList(int choice) {
   FillRect(40, kListTop + 19 * choice, 175, kListTop + 18 + 19 * choice, kColourHighlight);
   for (int i = 0; i < kProtocolChoices; ++i) {
     if (i == choice) {
-      DrawText(39, kListTop + 19 * i, kProtocolLabels[i], kColourTitle, kScreenFont);
+      DrawText(39, kListTop + 19 * i, Tr(kProtocolLabels[i]), kColourTitle, kScreenFont);
     } else {
-      WriteAt(6, kFirstListRow + i, kProtocolLabels[i]);
+      WriteAt(6, kFirstListRow + i, Tr(kProtocolLabels[i]));
     }
   }
 }
@@ -98,7 +99,7 @@ void CloseFilterSettings(const FilterScreen& screen) {
 void FormatNodeLabel(int item, char* text) {
   char body[kMacFormLength + 1];  // at most 19 characters
   if (item == 0) {
-    std::snprintf(body, sizeof body, "%s", "全ノード");
+    std::snprintf(body, sizeof body, "%s", Tr("全ノード"));
   } else {
     const NodeEntry& entry = GetNodeTable()[item - 1];
     if (entry.name[0] != '\0') {
@@ -118,8 +119,8 @@ void DrawProtocolFilter(int16_t what, int choice) {
     case 1:
       DrawPanel(kFilterHeaderPanel);
       DrawPanel(kProtocolFilterPanel);
-      WriteAt(8, 3, " このフィルタは、キャプチャするデータを選別するものです");
-      WriteAt(8, 4, " カーソルキーで選択してください");
+      WriteAt(8, 3, Tr(" このフィルタは、キャプチャするデータを選別するものです"));
+      WriteAt(8, 4, Tr(" カーソルキーで選択してください"));
       break;
     case 10:
       DrawProtocolList(choice);

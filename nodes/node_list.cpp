@@ -18,6 +18,7 @@
 #include "screen/key_bar.h"
 #include "screen/keys.h"
 #include "screen/message_box.h"
+#include "screen/texts.h"
 #include "shell/run_settings.h"
 
 namespace {
@@ -104,7 +105,7 @@ void DrawNodeListHeader(int16_t what) {
   }
   DrawPanel(kNodeListPanel);
   FillRect(31, 37, 425, 56, kHeaderColour);
-  DrawText(32, 39, "  No. |  送信元 ﾉｰﾄﾞｱﾄﾞﾚｽ   | 送信ﾌﾚｰﾑ数 |割合[%]", kHeaderTextColour,
+  DrawText(32, 39, Tr("  No. |  送信元 ﾉｰﾄﾞｱﾄﾞﾚｽ   | 送信ﾌﾚｰﾑ数 |割合[%]"), kHeaderTextColour,
            kScreenFont);
 }
 

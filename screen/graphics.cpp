@@ -4,6 +4,7 @@
 #include "platform/dos/dos.h"
 #include "platform/video/console.h"
 #include "platform/video/surface.h"
+#include "screen/texts.h"
 
 namespace {
 void* save_area = nullptr;
@@ -14,17 +15,17 @@ void* MessageSaveArea() { return save_area; }
 int StartGraphics() {
   int error = RegisterGraphicsDriver();
   if (error < 0) {
-    ConsolePrintf("グラフィックエラー発生\n %s\n", GraphErrorText(error));
+    ConsolePrintf(Tr("グラフィックエラー発生\n %s\n"), GraphErrorText(error));
     return -1;
   }
   error = RegisterSmallFont();
   if (error < 0) {
-    ConsolePrintf("フォントエラー発生\n %s\n", GraphErrorText(error));
+    ConsolePrintf(Tr("フォントエラー発生\n %s\n"), GraphErrorText(error));
     return -1;
   }
   error = InitGraphics();
   if (error < 0) {
-    ConsolePrintf("グラフィックエラー発生\n %s\n", GraphErrorText(error));
+    ConsolePrintf(Tr("グラフィックエラー発生\n %s\n"), GraphErrorText(error));
     return -1;
   }
   ClearScreen();
@@ -33,7 +34,7 @@ int StartGraphics() {
     // Back to the text console first, so that the message is seen: the
     // program ends right after this.
     CloseGraphicsMode();
-    ConsolePrintf("メモリ不足です");
+    ConsolePrintf("%s", Tr("メモリ不足です"));
     return -1;
   }
   return 0;

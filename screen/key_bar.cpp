@@ -3,6 +3,7 @@
 
 #include "platform/video/surface.h"
 #include "screen/colours.h"
+#include "screen/texts.h"
 
 int KeyBoxLeft(int i) { return (i < 4 ? 10 : 30) + 75 * i; }
 
@@ -14,7 +15,7 @@ void DrawKeyBar(const KeyBar& bar) {
     DrawRect(left, kKeyBoxTop, right, kKeyBoxBottom, kColourTitle);
     const char* label = bar.labels[i];
     if (label != nullptr && label[0] != '\0') {
-      DrawText(left + 2, kKeyLabelTop, label, kColourKeyLabel, kScreenFont);
+      DrawText(left + 2, kKeyLabelTop, Tr(label), kColourKeyLabel, kScreenFont);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "screen/graphics.h"
 #include "screen/keys.h"
 #include "screen/saved_cells.h"
+#include "screen/texts.h"
 
 namespace {
 // The message panel's outer extent.
@@ -32,6 +33,9 @@ void PrintLine(const char* text) {
 }  // namespace
 
 void ShowMessage(const char* line1, const char* line2, const char* line3) {
+  line1 = Tr(line1);
+  line2 = Tr(line2);
+  line3 = Tr(line3);
   void* save_area = MessageSaveArea();
   if (save_area == nullptr || !GraphicsActive()) {
     // No graphics yet: the text console of the start-up takes the lines.

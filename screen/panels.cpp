@@ -2,6 +2,7 @@
 #include "platform/video/surface.h"
 #include "screen/colours.h"
 #include "screen/panel.h"
+#include "screen/texts.h"
 
 namespace {
 // The interior of a cell panel in pixels: the text cells with one pixel to
@@ -16,7 +17,7 @@ PixelBox CellInterior(const Panel& p) {
 
 void DrawCellTitleBar(const Panel& p, const PixelBox& box) {
   FillRect(box.x1, box.y1 - 23, box.x2, box.y1 - 4, p.title_colour);
-  DrawText(box.x1 + 1, box.y1 - 21, p.title, kColourTitle, kScreenFont);
+  DrawText(box.x1 + 1, box.y1 - 21, Tr(p.title), kColourTitle, kScreenFont);
 }
 }  // namespace
 
@@ -52,7 +53,7 @@ void DrawPixelPanel(const Panel& panel) {
   DrawFootedFrame(l, t - 23, r, b);
   DrawSeparator(l, t - 4, r);
   FillRect(l, t - 23, r, t - 3, panel.title_colour);
-  DrawText(l, t - 21, panel.title, kColourTitle, kScreenFont);
+  DrawText(l, t - 21, Tr(panel.title), kColourTitle, kScreenFont);
 }
 
 void ErasePixelPanel(const Panel& panel) {

@@ -4,6 +4,7 @@
 #include "platform/video/surface.h"
 #include "screen/colours.h"
 #include "screen/graphics.h"
+#include "screen/texts.h"
 
 const char kVersionText[] = "Ver0.54";
 const char kMakerNotice[] = "(C) ＴＯＲＭＡ開発室";
@@ -15,8 +16,8 @@ constexpr int kTitleRoom = 100;  // at most 99 bytes and the NUL
 }  // namespace
 
 int BuildTitleText(char* text, int size) {
-  return std::snprintf(text, size_t(size), "%s%s%s%s", kTitlePrefix, kVersionText, kEditionLabel,
-                       kMakerNotice);
+  return std::snprintf(text, size_t(size), "%s%s%s%s", Tr(kTitlePrefix), kVersionText,
+                       Tr(kEditionLabel), Tr(kMakerNotice));
 }
 
 void DrawTitleScreen() {

@@ -7,6 +7,7 @@
 #include "platform/services/host_services.h"
 #include "platform/video/console.h"
 #include "screen/catalogue.h"
+#include "screen/texts.h"
 
 namespace {
 // The names of interface classes 0 to 14; class 15 and above show the last
@@ -47,33 +48,33 @@ void At(int row) { ConsoleGotoXY(kValueColumn, row); }
 void WriteDriverInfo(const DriverInfo& info) {
   const uint8_t* mac = info.station_address;
   At(5);
-  ConsolePrintf("MACｱﾄﾞﾚｽ ： %02x:%02x:%02x:%02x:%02x:%02x ", mac[0], mac[1], mac[2], mac[3],
+  ConsolePrintf(Tr("MACｱﾄﾞﾚｽ ： %02x:%02x:%02x:%02x:%02x:%02x "), mac[0], mac[1], mac[2], mac[3],
                 mac[4], mac[5]);
   At(6);
-  ConsolePrintf("Vect No. ： 0x%02x ", unsigned(info.interrupt_number));
+  ConsolePrintf(Tr("Vect No. ： 0x%02x "), unsigned(info.interrupt_number));
   At(7);
-  ConsolePrintf("Version　： %d ", int(int16_t(info.version)));
+  ConsolePrintf(Tr("Version　： %d "), int(int16_t(info.version)));
   At(8);
-  ConsolePrintf("Class　　： %s ", ClassName(info.if_class));
+  ConsolePrintf(Tr("Class　　： %s "), Tr(ClassName(info.if_class)));
   At(9);
-  ConsolePrintf("name 　　： %s ", info.name != nullptr ? info.name : "(null)");
+  ConsolePrintf(Tr("name 　　： %s "), info.name != nullptr ? info.name : "(null)");
   At(10);
-  ConsolePrintf("実装状態 ： %s ", FunctionalityName(info.functionality));
+  ConsolePrintf(Tr("実装状態 ： %s "), Tr(FunctionalityName(info.functionality)));
 }
 
 void WriteDriverParameters(const DriverParameters& p) {
   At(14);
-  ConsolePrintf("Version　： %u.%u ", unsigned(p.major_rev), unsigned(p.minor_rev));
+  ConsolePrintf(Tr("Version　： %u.%u "), unsigned(p.major_rev), unsigned(p.minor_rev));
   At(15);
-  ConsolePrintf("Length　 ： %u ", unsigned(p.length));
+  ConsolePrintf(Tr("Length　 ： %u "), unsigned(p.length));
   At(16);
-  ConsolePrintf("Addr_len ： %u ", unsigned(p.addr_len));
+  ConsolePrintf(Tr("Addr_len ： %u "), unsigned(p.addr_len));
   At(17);
-  ConsolePrintf("MTU　    ： %u ", unsigned(p.mtu));
+  ConsolePrintf(Tr("MTU　    ： %u "), unsigned(p.mtu));
   At(18);
-  ConsolePrintf("受信ﾊﾞｯﾌｧ： %u ", unsigned(p.rcv_bufs));
+  ConsolePrintf(Tr("受信ﾊﾞｯﾌｧ： %u "), unsigned(p.rcv_bufs));
   At(19);
-  ConsolePrintf("割込番号 ： %u ", unsigned(p.int_num));
+  ConsolePrintf(Tr("割込番号 ： %u "), unsigned(p.int_num));
 }
 
 // Writes the link speed as "1 Gbit/s", "2.5 Gbit/s", "100 Mbit/s", "64 kbit/s"
@@ -100,7 +101,7 @@ void WriteLinkSpeed(uint64_t bits) {
     break;
   }
   ConsoleGotoXY(kLinkColumn, kLinkRow);
-  ConsolePrintf("Link     ： %s ", text);
+  ConsolePrintf(Tr("Link     ： %s "), text);
 }
 }  // namespace
 

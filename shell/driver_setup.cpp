@@ -4,12 +4,13 @@
 #include "accounting/frame_accounting.h"
 #include "pktdrv/packet_driver.h"
 #include "platform/video/console.h"
+#include "screen/texts.h"
 
 void OpenPacketDriver() {
   ResetAccounting();
   driver_info();
   if (get_parameters() != 0) {
-    ConsolePrintf("ドライバパラメータの取得に失敗しました : %d\n",
+    ConsolePrintf(Tr("ドライバパラメータの取得に失敗しました : %d\n"),
                   int(GetDriverInfo()->last_error));
   }
   access_type(NullReceiver);

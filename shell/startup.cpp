@@ -6,6 +6,7 @@
 #include "platform/services/host_services.h"
 #include "platform/video/console.h"
 #include "screen/graphics.h"
+#include "screen/texts.h"
 #include "shell/driver_setup.h"
 #include "shell/hooks.h"
 #include "shell/main_menu.h"
@@ -18,14 +19,16 @@ constexpr int kExitStartupFailed = 255;
 
 int TormaMain(int argc, char** argv) {
   ReadOptions(argc, argv);
+  SelectTextLanguage(CurrentHostServices().screen_language == 1 ? TextLanguage::kEnglish
+                                                                : TextLanguage::kJapanese);
   InstallHooks();
 
-  ConsolePrintf("ＴＯＲＭＡ for DOS/V  %s  %s\n", kVersionText, kMakerNotice);
-  ConsolePrintf("パケットドライバの存在をチェックします\n");
+  ConsolePrintf(Tr("ＴＯＲＭＡ for DOS/V  %s  %s\n"), kVersionText, Tr(kMakerNotice));
+  ConsolePrintf("%s", Tr("パケットドライバの存在をチェックします\n"));
   if (FindPacketDriver() != 0) {
-    ConsolePrintf("パケットドライバが見つかりませんでした。\n\n");
+    ConsolePrintf("%s", Tr("パケットドライバが見つかりませんでした。\n\n"));
     if (!DebugOption()) ExitProgram(kExitStartupFailed);
-    ConsolePrintf("デバッグモードに入ります");
+    ConsolePrintf("%s", Tr("デバッグモードに入ります"));
     ReadKey();
   } else {
     OpenPacketDriver();

@@ -11,6 +11,7 @@
 
 namespace {
 
+bool spaces_only = false;
 constexpr int kWidth = 8;
 constexpr int kHeight = 19;
 constexpr int kFull = 8;  // weight of a whole pixel
@@ -114,6 +115,8 @@ void FindColours(const uint8_t* pixels, int stride, const uint8_t rgb[16][3],
 
 }  // namespace
 
+void SetCellBlocksSpacesOnly(bool on) { spaces_only = on; }
+
 CellBlock ChooseCellBlock(const uint8_t* pixels, int stride, const uint8_t rgb[16][3]) {
   CellColours colours;
   FindColours(pixels, stride, rgb, colours);
@@ -140,7 +143,7 @@ CellBlock ChooseCellBlock(const uint8_t* pixels, int stride, const uint8_t rgb[1
   int space_colour = 0;
   int64_t best_error = BestColour(colours, total, space_colour);
   CellBlock best = {0x20, colours.index[space_colour], colours.index[space_colour]};
-  if (colours.count == 1) return best;
+  if (colours.count == 1 || spaces_only) return best;
 
   for (const Shape& shape : kShapes) {
     Counts covered = {};

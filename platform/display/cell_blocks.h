@@ -10,6 +10,10 @@ struct CellBlock {
   uint8_t bg;     // palette index of the rest (the whole cell for a space)
 };
 
+// With spaces only (a terminal whose character set has no block elements)
+// every cell is a space in the one colour that fits it best.
+void SetCellBlocksSpacesOnly(bool on);
+
 // `pixels` points at the cell's top-left pixel; rows are `stride` bytes apart.
 // `rgb` gives the colour that each of the 16 palette indices shows.
 CellBlock ChooseCellBlock(const uint8_t* pixels, int stride, const uint8_t rgb[16][3]);

@@ -413,12 +413,12 @@ void ReadKeys() {
     }
   }
   if (TerminalKeysHeld(keys)) {
-    if (Clock::now() - last_key_byte >= std::chrono::milliseconds(kEscapeTimeoutMs)) {
+    if (Clock::now() - last_key_byte >= std::chrono::milliseconds(TerminalKeysTimeoutMs(keys))) {
       TerminalKey decoded[2];
       DeliverKeys(decoded, FlushTerminalKeys(keys, decoded));
     } else {
       // An Esc alone or the start of a sequence: decided when the rest is late.
-      PollAgainBy(last_key_byte + std::chrono::milliseconds(kEscapeTimeoutMs));
+      PollAgainBy(last_key_byte + std::chrono::milliseconds(TerminalKeysTimeoutMs(keys)));
     }
   }
 }
@@ -435,6 +435,11 @@ int OpenTerminal(std::string& error) {
     return -1;
   }
   if (OpenTerminalDevice(device, error) != 0) return -1;
+  // A terminal whose character set is not UTF-8 gets plain ASCII: spaces in
+  // the cells' colours for the pictures, the characters as they are.
+  const bool utf8 = LocaleIsUtf8();
+  SetOutputAsciiOnly(!utf8);
+  SetCellBlocksSpacesOnly(!utf8);
   const char* colourterm = std::getenv("COLORTERM");
   SetOutputTrueColour(colourterm != nullptr && (std::strcmp(colourterm, "truecolor") == 0 ||
                                                 std::strcmp(colourterm, "24bit") == 0));

@@ -7,7 +7,8 @@
 //   cursor keys:          ESC [ A..D or ESC O A..D (with modifiers ESC [ 1 ; m A)
 //   PgUp, PgDn:           ESC [ 5 ~, ESC [ 6 ~
 // Sequences of other keys (Home, Insert, F9 and up, mouse and focus reports)
-// are read whole and dropped.
+// are read whole and dropped. Esc followed by 1..8 is F1..F8, as in terminal
+// file managers, for terminals that keep the function keys for themselves.
 #include "platform/display/terminal_keys.h"
 
 namespace {
@@ -113,6 +114,10 @@ int Ss3Key(uint8_t final, TerminalKey* out, int n) {
 
 bool TerminalKeysHeld(const TerminalKeyDecoder& decoder) { return decoder.count > 0; }
 
+int TerminalKeysTimeoutMs(const TerminalKeyDecoder& decoder) {
+  return decoder.count == 1 ? kLoneEscapeTimeoutMs : kEscapeTimeoutMs;
+}
+
 int FeedTerminalKey(TerminalKeyDecoder& decoder, uint8_t byte, TerminalKey out[2]) {
   int n = 0;
   if (decoder.count == 0) {
@@ -130,6 +135,7 @@ int FeedTerminalKey(TerminalKeyDecoder& decoder, uint8_t byte, TerminalKey out[2
       return 0;
     }
     decoder.count = 0;
+    if (byte >= '1' && byte <= '8') return Emit(out, n, kTerminalKeyScan, kScanF1 + (byte - '1'));
     n = Emit(out, n, kTerminalKeyByte, kEsc);
     if (byte == kEsc) {
       decoder.held[decoder.count++] = byte;

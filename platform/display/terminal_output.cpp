@@ -19,6 +19,7 @@ size_t out_length = 0;
 int terminal_columns = 80;
 
 bool truecolour = true;
+bool ascii_only = false;
 int cursor_row = 0;  // from 1; 0 = not known
 int cursor_column = 0;
 bool colours_known = false;
@@ -73,9 +74,15 @@ void OutputText(const char* text, size_t length) {
 
 void OutputText(const char* text) { OutputText(text, std::strlen(text)); }
 
+void SetOutputAsciiOnly(bool on) { ascii_only = on; }
+
 void OutputCharacter(uint32_t code, int cells) {
   char bytes[4];
-  OutputText(bytes, static_cast<size_t>(Utf8Bytes(code, bytes)));
+  if (ascii_only && code >= 0x80) {
+    OutputText("??", static_cast<size_t>(cells > 1 ? 2 : 1));
+  } else {
+    OutputText(bytes, static_cast<size_t>(Utf8Bytes(code, bytes)));
+  }
   cursor_column += cells;
   if (cursor_column > terminal_columns) cursor_row = 0;
 }

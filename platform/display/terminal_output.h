@@ -15,6 +15,9 @@ void ForgetOutputCursor();
 
 void OutputText(const char* text, size_t length);
 void OutputText(const char* text);
+// Only ASCII goes out (a locale whose character set is not UTF-8): any other
+// character as a '?' in each of its cells.
+void SetOutputAsciiOnly(bool on);
 // One character, as UTF-8; `cells` is how far it moves the cursor.
 void OutputCharacter(uint32_t code, int cells);
 // Places the cursor at a row and column counted from 1.

@@ -27,6 +27,7 @@ void InstallHostServices() {
   services.meter_measurement_end = MeterMeasurementEnd;
   services.link_bits_per_second = LinkBitsPerSecond;
   services.save_capture = CurrentHostOptions().save_capture;
+  services.screen_language = CurrentHostOptions().english ? 1 : 0;
   SetHostServices(services);
 }
 

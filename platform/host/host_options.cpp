@@ -294,6 +294,19 @@ bool TakeCaptureBuffer(const std::string& value, OptionState& state) {
   return true;
 }
 
+// The screens' language: "en" or "ja".
+bool ParseLanguage(const std::string& value, HostOptions& options) {
+  if (value != "en" && value != "ja") return false;
+  options.english = value == "en";
+  return true;
+}
+
+bool TakeLanguage(const std::string& value, OptionState& state) {
+  if (ParseLanguage(value, state.options)) return true;
+  state.error = "bad --lang value '" + value + "' (en or ja)";
+  return false;
+}
+
 // One option of the host: the names it is given by, whether the next
 // argument is its value, and its handler.
 struct HostOption {
@@ -322,6 +335,7 @@ constexpr HostOption kHostOptions[] = {
     {"--direction", nullptr, true, TakeDirection},
     {"--save-capture", nullptr, false, TakeSaveCapture},
     {"--capture-buffer", nullptr, true, TakeCaptureBuffer},
+    {"--lang", nullptr, true, TakeLanguage},
 };
 
 const HostOption* FindHostOption(const std::string& arg) {
@@ -354,6 +368,13 @@ bool CheckCombinations(OptionState& state) {
 int ParseArguments(int argc, char** argv, HostOptions& options, std::string& error) {
   options = HostOptions{};
   OptionState state{options, error, false};
+  // TORMA_LANG chooses the default language; the locale does not.
+  if (const char* lang = std::getenv("TORMA_LANG"); lang != nullptr && lang[0] != '\0') {
+    if (!ParseLanguage(lang, options)) {
+      error = std::string("bad TORMA_LANG value '") + lang + "' (en or ja)";
+      return -1;
+    }
+  }
   options.system_args.push_back(argc > 0 ? argv[0] : "torma");
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -394,10 +415,11 @@ constexpr char kScreenKeys[] =
     "  analysis mode  F1 start/stop  F3 capture list  F4 node list  F5 save .ALG\n"
     "                 F6 filters  F8 back; measuring: F3 capture 1000, F4 as a ring,\n"
     "                 F5/F6 zoom\n"
-    "  capture list   F1 MAC/maker  F2 IP  F3 names  Up Down PgUp PgDn  F8 back\n"
+    "  capture list   F1 MAC  F2 IP  F3 names  Up Down PgUp PgDn  F8 back\n"
     "                 Enter hex dump of the top frame (with /tt)\n"
     "  node list      as the capture list, with F5 save NODE.INI instead of Enter\n"
-    "  filters        F1/Left protocols  F2/Right stations  Up Down  Enter/F8 back\n";
+    "  filters        F1/Left protocols  F2/Right stations  Up Down  Enter/F8 back\n"
+    "in the terminal, Esc then 1..8 acts as F1..F8 where the terminal keeps F-keys\n";
 
 void PrintUsage(FILE* out) {
   std::fputs(
@@ -420,6 +442,7 @@ void PrintUsage(FILE* out) {
       "  --direction in|both         live: also count the frames this host sends\n"
       "  --save-capture              analysis F5 also writes MMDDhhmm.PCA (pcap)\n"
       "  --capture-buffer BYTES      kernel ring of a live capture (64M)\n"
+      "  --lang ja|en                the screens' language (default ja, or TORMA_LANG)\n"
       "  --help, --version\n"
       "  /tt  Enter in the capture list opens the frame dump\n"
       "  /dd  go on without a packet driver\n",

@@ -28,6 +28,7 @@ struct HostOptions {
   bool both_directions = false;     // --direction both
   bool save_capture = false;        // --save-capture: F5 in analysis also writes a pcap
   uint64_t capture_buffer = 0;      // --capture-buffer; 0 = the live source's own (64 MiB)
+  bool english = false;             // --lang en (or TORMA_LANG=en): the screens in English
   bool help = false;
   bool version = false;
   std::vector<std::string> system_args;  // argv[0] and what the system sees

@@ -46,6 +46,10 @@ struct HostServices {
   // F5 in analysis mode also writes the capture as a pcap file beside the
   // .ALG, under the same stem.
   bool save_capture = false;
+
+  // The language of the screens: 0 Japanese (the program's own), 1 English.
+  // Files are written the same in either.
+  int screen_language = 0;
 };
 
 // The services as the host filled them in (the stand-ins before that).

@@ -3,6 +3,7 @@
 // with the character grid that mirrors what the cells show.
 #include "platform/video/console.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 
 #include <algorithm>
@@ -34,7 +35,8 @@ constexpr uint8_t kConsoleForeground = 7;
 int cursor_column = 1, cursor_row = 1;
 ConsoleCell grid[kTextRows][kTextColumns];
 const ConsoleCell kNoCell = {kCellEmpty, 0, 0, 0};
-int utf8_mode = -1;  // -1 not yet asked
+int utf8_mode = -1;     // -1 not yet asked; 2 another character set, through iconv
+char text_codeset[64];  // the locale's character set when utf8_mode is 2
 
 // Cells of small-font text keep the box of their text's strokes: they leave
 // the grid when those pixels are painted over, not when their cell is.
@@ -79,9 +81,11 @@ void DropBrokenPairs(int row, int first = 1, int last = kTextColumns) {
   }
 }
 
-// Whether text before graphics goes out as UTF-8: the locale's character set,
-// asked once without leaving the locale changed.
-bool TextPhaseUtf8() {
+// How text before graphics goes out: in the locale's character set, asked
+// once without leaving the locale changed. UTF-8 is converted here, Shift-JIS
+// goes out as it is, any other set (ASCII under the C locale, EUC-JP) through
+// iconv.
+int TextPhaseMode() {
   if (utf8_mode < 0) {
     std::string saved = std::setlocale(LC_CTYPE, nullptr);
     const char* set = std::setlocale(LC_CTYPE, "") ? nl_langinfo(CODESET) : "";
@@ -91,14 +95,58 @@ bool TextPhaseUtf8() {
     for (char c : codeset) {
       if (c != '-' && c != '_') folded += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     }
-    utf8_mode = folded == "UTF8" ? 1 : 0;
+    if (folded == "UTF8") {
+      utf8_mode = 1;
+    } else if (folded.empty() || folded == "SHIFTJIS" || folded == "SJIS" || folded == "CP932" ||
+               folded == "WINDOWS31J" || codeset.size() >= sizeof text_codeset) {
+      utf8_mode = 0;
+    } else {
+      utf8_mode = 2;
+      std::snprintf(text_codeset, sizeof text_codeset, "%s", codeset.c_str());
+    }
   }
-  return utf8_mode == 1;
+  return utf8_mode;
+}
+
+// Each character through iconv into the locale's set; one the set lacks
+// becomes '?', so no byte the terminal can't show reaches it.
+void WriteConverted(const char* text, size_t length) {
+  iconv_t cd = iconv_open(text_codeset, "CP932");
+  char buffer[512];
+  size_t used = 0;
+  for (size_t i = 0; i < length;) {
+    size_t n = SjisCharLength(text + i, length - i);
+    if (used + 8 > sizeof buffer) {
+      std::fwrite(buffer, 1, used, stdout);
+      used = 0;
+    }
+    const unsigned char first = static_cast<unsigned char>(text[i]);
+    if (first < 0x80) {
+      buffer[used++] = text[i];
+    } else {
+      char* in = const_cast<char*>(text + i);
+      size_t in_left = n, out_left = 8;
+      char* out = buffer + used;
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (cd != reinterpret_cast<iconv_t>(-1) &&
+          iconv(cd, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) && in_left == 0) {
+        used = size_t(out - buffer);
+      } else {
+        buffer[used++] = '?';
+      }
+    }
+    i += n;
+  }
+  std::fwrite(buffer, 1, used, stdout);
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
 }
 
 void WriteToStandardOutput(const char* text, size_t length) {
-  if (!TextPhaseUtf8()) {
+  const int mode = TextPhaseMode();
+  if (mode == 0) {
     std::fwrite(text, 1, length, stdout);
+  } else if (mode == 2) {
+    WriteConverted(text, length);
   } else {
     char buffer[512];
     size_t used = 0;
@@ -465,6 +513,13 @@ void ResetConsole() {
 }
 
 void SetConsoleUtf8(int mode) { utf8_mode = mode < 0 ? -1 : mode > 0 ? 1 : 0; }
+
+bool LocaleIsUtf8() { return TextPhaseMode() == 1; }
+
+void SetConsoleCharacterSet(const char* codeset) {
+  utf8_mode = 2;
+  std::snprintf(text_codeset, sizeof text_codeset, "%s", codeset);
+}
 
 void CopyCellsOut(int column, int row, int columns, int rows, ConsoleCell* out) {
   for (int r = 0; r < rows; ++r) {

@@ -73,7 +73,13 @@ void ResetConsole();
 
 // Host side: the character set of text before graphics: -1 from the locale
 // (the default), 0 Shift-JIS passed through, 1 converted to UTF-8.
+// Under a locale of another character set (ASCII under the C locale, EUC-JP)
+// the text goes through iconv into it, a character the set lacks as '?'.
 void SetConsoleUtf8(int mode);
+// Whether the locale's character set is UTF-8 (as the text phase finds it).
+bool LocaleIsUtf8();
+// Host side: converts text before graphics into the named character set.
+void SetConsoleCharacterSet(const char* codeset);
 // Host side: cells saved with a screen image and put back with it.
 void CopyCellsOut(int column, int row, int columns, int rows, ConsoleCell* out);
 void CopyCellsIn(int column, int row, int columns, int rows, const ConsoleCell* in);

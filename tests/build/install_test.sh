@@ -66,7 +66,9 @@ done < "$expected"
 page="$scratch/torma.1"
 gzip -dc "$root/usr/share/man/man1/torma.1.gz" > "$page" || failure "torma.1.gz is not gzip"
 if command -v groff > /dev/null; then
-  warnings=$(groff -man -ww -z "$page" 2>&1)
+  # Formatted for a terminal, as man shows it (the labels of the screens are
+  # Japanese, which the PostScript device has no glyphs for).
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
   [ -z "$warnings" ] || failure "the manual page warns: $warnings"
 else
   echo "install test: no groff, the manual page is not formatted"

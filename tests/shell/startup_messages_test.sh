@@ -14,11 +14,19 @@ printf '%s\n%s\n' "$banner_line" "$check_line" > found.txt
 check "$?" 255 "exit code without a driver"
 check_file out.txt not_found.txt "console without a driver"
 
-# Outside a UTF-8 locale the Shift-JIS bytes pass unchanged.
-LC_ALL=C "$TORMA" --display none --driver none > out_sjis.txt
+# Outside a UTF-8 locale the text goes out in the locale's character set:
+# under the C locale ASCII, with a '?' for each character it lacks; in English
+# it is all there.
+LC_ALL=C "$TORMA" --display none --driver none > out_ascii.txt
 check "$?" 255 "exit code without a driver, C locale"
-iconv -f UTF-8 -t CP932 not_found.txt > not_found_sjis.txt
-check_file out_sjis.txt not_found_sjis.txt "console in Shift-JIS"
+python3 -c 'import sys; sys.stdout.write("".join(c if ord(c) < 128 else "?" for c in open(sys.argv[1], encoding="utf-8").read()))' \
+  not_found.txt > not_found_ascii.txt
+check_file out_ascii.txt not_found_ascii.txt "console in ASCII"
+LC_ALL=C "$TORMA" --display none --driver none --lang en > out_en.txt
+check "$?" 255 "exit code without a driver, in English"
+printf '%s\n%s\n%s\n\n' "TORMA for DOS/V  Ver0.54  (C) TORMA Dev Office" \
+  "Looking for the packet driver" "No packet driver was found." > not_found_en.txt
+check_file out_en.txt not_found_en.txt "console in English"
 
 # A driver only at 0x80 is outside the search.
 "$TORMA" --display none --driver demo --vector 0x80 > out.txt

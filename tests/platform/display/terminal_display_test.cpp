@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/display/display.h"
+#include "platform/display/terminal_keys.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/keyboard.h"
 #include "platform/video/console.h"
@@ -371,13 +372,19 @@ TEST_F(TerminalDisplay, KeysFromTheTerminal) {
   const char kTyped[] = {0, 0x3B, 0, 0x42, 'a', 0x0D, 0, 0x48};
   EXPECT_EQ(Keys(), std::string(kTyped, sizeof kTyped));
 
-  // A lone Esc counts once the escape timeout has passed.
+  // A lone Esc counts once its pause has passed; Esc then a digit is a
+  // function key.
   Type("\x1b");
   kTerminalDisplay.pump();
   EXPECT_EQ(Keys(), "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLoneEscapeTimeoutMs + 20));
   kTerminalDisplay.pump();
   EXPECT_EQ(Keys(), "\x1b");
+  Type("\x1b");
+  kTerminalDisplay.pump();
+  Type("3");
+  kTerminalDisplay.pump();
+  EXPECT_EQ(Keys(), std::string("\0\x3D", 2));
 
   // Ctrl+C is Ctrl-Break.
   EXPECT_FALSE(BreakPending());

@@ -99,9 +99,32 @@ TEST(TerminalKeys, SequencesOfCommonTerminals) {
        "e",
        {'e'}},
       {"broken sequence then key", "\x1b[1\x1bOP", {0, 0x3B}},
+      // Esc then a digit, for terminals that keep the function keys.
+      {"Esc 1..8",
+       "\x1b"
+       "1\x1b"
+       "5\x1b"
+       "8",
+       {0, 0x3B, 0, 0x3F, 0, 0x42}},
+      {"Esc 9, Esc 0 are Esc and the digit",
+       "\x1b"
+       "9\x1b"
+       "0",
+       {0x1B, '9', 0x1B, '0'}},
+      {"Esc, the pause, then a digit", "\x1b|1", {0x1B, '1'}},
       {"sequence broken by a control byte", "\x1b[1\rz", {0x0D, 'z'}},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.input), c.bytes) << c.what;
+}
+
+TEST(TerminalKeys, ALoneEscWaitsLongerThanASequence) {
+  TerminalKeyDecoder decoder = {};
+  TerminalKey keys[2];
+  FeedTerminalKey(decoder, 0x1B, keys);
+  EXPECT_EQ(TerminalKeysTimeoutMs(decoder), kLoneEscapeTimeoutMs);
+  FeedTerminalKey(decoder, '[', keys);
+  EXPECT_EQ(TerminalKeysTimeoutMs(decoder), kEscapeTimeoutMs);
+  EXPECT_GT(kLoneEscapeTimeoutMs, kEscapeTimeoutMs);
 }
 
 TEST(TerminalKeys, HeldOnlyInsideASequence) {

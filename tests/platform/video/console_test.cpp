@@ -358,7 +358,7 @@ TEST_F(Console, TextPhaseGoesToStandardOutput) {
   const char* saved = std::getenv("LC_ALL");
   std::string saved_value = saved ? saved : "";
   for (auto [locale, out] : {std::pair<const char*, std::string>{"C.UTF-8", U8(u8"全")},
-                             std::pair<const char*, std::string>{"C", "\x91\x53"}}) {
+                             std::pair<const char*, std::string>{"C", "?"}}) {
     setenv("LC_ALL", locale, 1);
     SetConsoleUtf8(-1);
     ::testing::internal::CaptureStdout();
@@ -370,6 +370,14 @@ TEST_F(Console, TextPhaseGoesToStandardOutput) {
     setenv("LC_ALL", saved_value.c_str(), 1);
   } else {
     unsetenv("LC_ALL");
+  }
+  // Another character set takes what it has through iconv, '?' for the rest.
+  for (auto [codeset, out] : {std::pair<const char*, std::string>{"EUC-JP", "\xC1\xB4 ok"},
+                              std::pair<const char*, std::string>{"ANSI_X3.4-1968", "? ok"}}) {
+    SetConsoleCharacterSet(codeset);
+    ::testing::internal::CaptureStdout();
+    ConsolePuts("\x91\x53 ok");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), out) << codeset;
   }
   // Long output goes out whole, converted.
   SetConsoleUtf8(1);
