@@ -40,7 +40,6 @@ struct BlockReader {
   bool nano = false;
   LengthOrder lengths = LengthOrder::kNormal;
   uint32_t snapshot = kMaxRecordBytes;
-  // The unread bytes of `block` are capture_block_view's [next, end).
   bool file_ended = false;
   int read_errno = 0;
   uint64_t bytes_read = 0;  // from the file's start, header included
@@ -63,7 +62,17 @@ alignas(64) uint8_t block[kBlockRoom + kRecordHeaderSize];
 // libpcap's stream reads a replay front to back: large reads.
 char stream_buffer[1 << 20];
 
-CaptureBlockView& view = capture_block_view;
+// The unread bytes of the block are [next, end). `fraction_ns` is what a unit
+// of a record's stamp fraction is worth in nanoseconds (1 or 1000) for a file
+// of our byte order with its lengths the usual way round, whose run of whole
+// records is decoded in one tight loop; 0 for the other files.
+struct BlockView {
+  const uint8_t* next = nullptr;
+  const uint8_t* end = nullptr;
+  uint32_t snapshot = 0;
+  uint32_t fraction_ns = 0;
+};
+BlockView view;
 
 // The unread bytes of the block, as offsets into it.
 size_t Begin() { return static_cast<size_t>(view.next - block); }
@@ -198,6 +207,36 @@ bool TakeWholeRecord(CaptureRecord& record) {
   return true;
 }
 
+// TakeWholeRecord for the records after the first of a run, in a file of our
+// byte order with its lengths the usual way round: the same records, the
+// header read once. The block has room for a header past its end, so a
+// header is read before its bytes are known to be there. How many it took.
+int TakeWholeNativeRecords(CaptureRecord* records, int count) {
+  const uint8_t* at = view.next;
+  const uint8_t* end = view.end;
+  const uint32_t snapshot = view.snapshot;
+  const int64_t fraction_ns = view.fraction_ns;
+  int taken = 0;
+  while (taken < count) {
+    uint32_t header[4];  // seconds, fraction, kept length, wire length
+    std::memcpy(header, at, sizeof header);
+    uint32_t caplen = header[2];
+    if (caplen > kMaxRecordBytes ||
+        static_cast<size_t>(end - at) < kRecordHeaderSize + size_t{caplen}) {
+      break;
+    }
+    CaptureRecord& record = records[taken++];
+    record.bytes = at + kRecordHeaderSize;
+    record.caplen = caplen > snapshot ? snapshot : caplen;
+    record.len = header[3];
+    record.seconds = header[0];
+    record.subsecond_ns = int64_t{header[1]} * fraction_ns;
+    at += kRecordHeaderSize + caplen;
+  }
+  view.next = at;
+  return taken;
+}
+
 int ReadLibpcapRecord(CaptureRecord& record, std::string& error) {
   pcap_pkthdr* header = nullptr;
   const u_char* data = nullptr;
@@ -284,7 +323,7 @@ int OpenCaptureReader(const std::string& path, std::string& error) {
   }
   BlockReader& r = state.reader;
   r = BlockReader{};
-  view = CaptureBlockView{block, block, 0, 0};
+  view = BlockView{block, block, 0, 0};
   r.fd = fd;
   r.swapped = swapped;
   r.nano = nano;
@@ -317,6 +356,7 @@ int ReadCaptureRecords(CaptureRecord* records, int count, std::string& error) {
   if (count <= 0) return 0;
   int got = ReadCaptureRecord(records[0], error);
   if (got != 1 || !state.blocks) return got;
+  if (view.fraction_ns != 0) return 1 + TakeWholeNativeRecords(records + 1, count - 1);
   int taken = 1;
   while (taken < count && TakeWholeRecord(records[taken])) ++taken;
   return taken;
@@ -326,7 +366,7 @@ void CloseCaptureReader() {
   if (state.pcap != nullptr) pcap_close(state.pcap);
   if (state.reader.fd >= 0) close(state.reader.fd);
   state = ReaderState{};
-  view = CaptureBlockView{};
+  view = BlockView{};
 }
 
 uint64_t CaptureReaderOffset() {
@@ -339,16 +379,3 @@ uint64_t CaptureReaderOffset() {
 }
 
 uint64_t CaptureReaderSize() { return state.size; }
-
-bool NextCaptureRecordWhole() { return state.blocks && WholeRecordSize(view.next, view.end) > 0; }
-
-uint64_t CaptureReaderOffsetAhead(int records) {
-  if (!state.blocks) return CaptureReaderOffset();
-  const uint8_t* at = view.next;
-  for (int i = 0; i < records; ++i) {
-    size_t size = WholeRecordSize(at, view.end);
-    if (size == 0) break;
-    at += size;
-  }
-  return state.reader.bytes_read - static_cast<size_t>(view.end - at);
-}

@@ -8,7 +8,6 @@
 // snapshot length in both cases.
 #pragma once
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 // A classic pcap record's header, and the longest record data there is
@@ -34,78 +33,14 @@ int ReadCaptureRecord(CaptureRecord& record, std::string& error);
 // how many (at least 1), or as ReadCaptureRecord 0 at the end and -1 when the
 // next record is damaged. The records before a damaged one come first, the
 // damage with the next call: the same records and the same end as one at a
-// time.
+// time. A run is the first record, read as ReadCaptureRecord reads it, and
+// the records after it that lie whole in the block already (libpcap's files:
+// one record a run), so the file is read only for a run's first record.
 int ReadCaptureRecords(CaptureRecord* records, int count, std::string& error);
 void CloseCaptureReader();
 
 // How far the reader is through the file, in bytes (past the records handed
-// out last), and the file's size (0 when it has none, such as a pipe).
+// out last, the whole run of ReadCaptureRecords), and the file's size (0 when
+// it has none, such as a pipe).
 uint64_t CaptureReaderOffset();
 uint64_t CaptureReaderSize();
-
-// Records taken one by one where they lie, for a reader that goes through a
-// file's records in runs (the file source). The block reader's unread bytes
-// are [next, end); `fraction_ns` is what a unit of a record's stamp fraction
-// is worth in nanoseconds (1 or 1000) when its records may be taken inline,
-// and 0 when they go through ReadCaptureRecord only (libpcap's files, files
-// in the other byte order or with the lengths the other way round).
-struct CaptureBlockView {
-  const uint8_t* next = nullptr;
-  const uint8_t* end = nullptr;
-  uint32_t snapshot = 0;
-  uint32_t fraction_ns = 0;
-};
-inline CaptureBlockView capture_block_view;
-
-// A record read inline: its bytes, its kept and wire lengths, its stamp, and
-// where the record after it starts.
-struct InlineRecord {
-  const uint8_t* bytes;
-  uint32_t caplen;  // at most the snapshot length, as ReadCaptureRecord gives it
-  uint32_t len;
-  int64_t stamp_ns;
-  const uint8_t* after;
-};
-
-// The record whose header is at `at` in the block, as ReadCaptureRecord
-// would give it, its length not checked.
-[[gnu::always_inline]] inline void DecodeInlineRecord(const uint8_t* at, InlineRecord& record) {
-  const CaptureBlockView& view = capture_block_view;
-  auto field = [at](int i) {  // seconds, fraction, kept length, wire length
-    uint32_t value;
-    std::memcpy(&value, at + 4 * i, 4);
-    return value;
-  };
-  uint32_t caplen = field(2);
-  record.bytes = at + kCaptureRecordHeaderSize;
-  record.caplen = caplen > view.snapshot ? view.snapshot : caplen;
-  record.len = field(3);
-  record.stamp_ns = int64_t{field(0)} * 1000000000 + int64_t{field(1)} * view.fraction_ns;
-  record.after = at + kCaptureRecordHeaderSize + caplen;
-}
-
-// With `fraction_ns` not 0 only: the next record when it lies whole and sound
-// in the block, as ReadCaptureRecord would give it; false otherwise
-// (ReadCaptureRecord reads it, or tells what is wrong with it). Nothing is
-// taken until TakeInlineRecord. The block has room for a header past its
-// end, so the header is read before its bytes are known to be there.
-[[gnu::always_inline]] inline bool PeekInlineRecord(InlineRecord& record) {
-  const CaptureBlockView& view = capture_block_view;
-  const uint8_t* at = view.next;
-  uint32_t caplen;
-  std::memcpy(&caplen, at + 8, 4);
-  if (caplen > kCaptureMaxRecordBytes ||
-      static_cast<size_t>(view.end - at) < kCaptureRecordHeaderSize + size_t{caplen}) {
-    return false;
-  }
-  DecodeInlineRecord(at, record);
-  return true;
-}
-inline void TakeInlineRecord(const InlineRecord& record) { capture_block_view.next = record.after; }
-
-// Whether the next record lies whole in the block, so that ReadCaptureRecord
-// gives it without reading the file (false with libpcap).
-bool NextCaptureRecordWhole();
-// CaptureReaderOffset past up to `records` more records that lie whole in
-// the block, stopping at the first that doesn't.
-uint64_t CaptureReaderOffsetAhead(int records);

@@ -56,6 +56,13 @@ inline SourceIdentity EthernetIdentity(const char* name, uint16_t frame_mtu) {
   return identity;
 }
 
+// What a source's play operation tells the driver.
+enum class SourcePlay : uint8_t {
+  kNothingYet,  // no frame was ready (the source has paced or polled): ask again
+  kPlayed,      // a batch of frames was handed on: ask again
+  kEnded,       // no more frames, now or ever (any frames ready were handed on first)
+};
+
 struct FrameSourceOps {
   const char* prefix;  // "demo", "file:", "live:"
   // Lowest receive mode in which the source plays; below it the driver's
@@ -67,13 +74,16 @@ struct FrameSourceOps {
   void (*close)();  // after the driver's thread has ended
   // Driver thread: the receive mode changed (also once at the start).
   void (*apply_mode)(int mode);
-  // Driver thread: gets the current frame ready (pacing it). 1: ready in
-  // `frame`; 0: nothing yet, ask again; -1: no more frames. A ready frame
-  // stays the current one, and is given again, until consume(). Without
-  // `may_wait` (the driver is at interrupt level, between the frames of one
-  // batch) it must not sleep or wait for the foreground: it returns 0 instead.
-  int (*peek)(SourceFrame& frame, bool may_wait);
-  void (*consume)();
+  // Driver thread: plays up to `count` frames, as one interrupt. The source
+  // gets its next frame ready (pacing it; with `may_wait` it may sleep until
+  // the frame is due, and returns kNothingYet when it isn't), enters the
+  // batch with DriverEnterBatch and hands the frame to DeliverFrame
+  // (platform/net/frame_delivery.h). While the delivery says go on and the
+  // next frame is ready at once, that one follows in the same batch; between
+  // the frames of a batch the source must not sleep or wait for the
+  // foreground. A frame the delivery leaves stays the next one, and is
+  // played first next time. The batch ends with DriverLeaveBatch.
+  SourcePlay (*play)(int count, bool may_wait);
   // Foreground: overwrites the counters that the source knows better than the
   // driver (live: the kernel's). Null: the driver's own counters stand.
   void (*read_statistics)(HostDriverStatistics& statistics);
@@ -85,13 +95,13 @@ struct FrameSourceOps {
   // set_rcv_mode returns only once apply_mode has run for the new mode (a
   // live capture takes a while to open).
   bool await_mode = false;
-  // Driver thread, at interrupt level, between the frames of one batch: as
-  // consume() and then peek(frame, false), in one call. Null: those two.
-  int (*consume_and_peek)(SourceFrame& frame) = nullptr;
 };
 
 extern const FrameSourceOps kDemoSource;
-extern const FrameSourceOps kFileSource;
+// A capture file plays paced by its stamps or in lockstep with the system's
+// clock, as the source options say: two sources behind the one prefix.
+extern const FrameSourceOps kPacedFileSource;
+extern const FrameSourceOps kLockstepFileSource;
 extern const FrameSourceOps kLiveSource;
 
 // Services of the driver for its sources (driver thread).
@@ -106,7 +116,7 @@ bool DriverStopping();
 int DriverReceiveMode();
 // Called by open: the source is played from the foreground's keyboard poll
 // instead of the driver's thread (a lockstep replay, which advances only as
-// the foreground goes round its loop). peek is then always asked without
+// the foreground goes round its loop). play is then always asked without
 // `may_wait`, and the frames and ticks are delivered at interrupt level on
 // the foreground, inside the poll, as if they had come during it.
 void PlayFromForegroundPoll();

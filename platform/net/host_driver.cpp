@@ -18,6 +18,7 @@
 #include "platform/dos/host_keys.h"
 #include "platform/dos/wall_clock.h"
 #include "platform/net/capture_options.h"
+#include "platform/net/frame_delivery.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/test_driver.h"
 #include "platform/pc/clock_model.h"
@@ -25,13 +26,14 @@
 #include "platform/pc/interrupts.h"
 #include "platform/pc/regs.h"
 
+DeliveryState delivery;
+
 namespace {
 
 constexpr int kHandleCount = 8;
 constexpr int kTemplateMax = 8;
 constexpr uint16_t kHandleBase = 1;  // handle of slot 0
-constexpr uint32_t kMaxLength = 65535;
-constexpr int kBatchMax = 64;  // frames handed on in one interrupt
+constexpr int kBatchMax = 64;        // frames handed on in one interrupt
 
 struct HandleSlot {
   bool in_use;
@@ -46,20 +48,15 @@ struct DriverState {
   const FrameSourceOps* source;
   SourceIdentity identity;
   HandleSlot handles[kHandleCount];
-  // When the first handle in use takes every type and has a receiver, every
-  // frame goes to it: its receiver and number (in BX's place of a receiver
-  // call's first word of registers). Null and 0 otherwise (MatchHandle then
-  // finds the frame's handle).
-  FarRoutine every_type_receiver;
-  uint64_t every_type_bx;
-  HostDriverStatistics counters;    // the driver's own
   HostDriverStatistics statistics;  // the block get_statistics points at
   uint8_t parameters[14];           // the block get_parameters points at
 };
 
 DriverState state;
-std::atomic<int> receive_mode{0};
-std::atomic<bool> stopping{false};
+// The mode, the stop, the handle that takes every frame and the driver's own
+// counters, as the delivery of a frame reads them (platform/net/frame_delivery.h).
+std::atomic<int>& receive_mode = delivery.receive_mode;
+std::atomic<bool>& stopping = delivery.stopping;
 std::atomic<uint32_t> change_count{0};  // mode changes and stop, for waits
 // The driver thread's timed sleeps end early on a change too.
 std::mutex sleep_mutex;
@@ -70,8 +67,8 @@ std::condition_variable sleep_changed;
 // frame still sees exactly the ticks due by its arrival, and every second
 // exactly its frames.
 constexpr auto kFrameBatchTime = std::chrono::milliseconds(20);
-int applied_mode = -1;                // driver thread: last mode given to the source
-std::atomic<int> mode_in_effect{-1};  // applied_mode, published for the foreground
+int& applied_mode = delivery.applied_mode;  // driver thread: last mode given to the source
+std::atomic<int> mode_in_effect{-1};        // applied_mode, published for the foreground
 std::thread driver_thread;
 bool resident = false;
 bool test_driver_resident = false;
@@ -92,11 +89,11 @@ uint64_t later_losses = 0;  // frames of the measurements past the table
 int later_measurements = 0;
 
 // The run of mode 6 in progress: driver thread, and the foreground once the
-// thread has ended.
+// thread has ended. The frames a receiver took during it are counted in
+// delivery.frames_taken.
 struct PlayRun {
   bool open;
   uint64_t lost_before;
-  uint64_t frames_taken;  // handed to a receiver that took them
   int64_t start_us;
 };
 PlayRun play_run;
@@ -122,14 +119,14 @@ HandleSlot* FindHandle(uint16_t handle) {
 
 // After access_type and release_type.
 void NoteHandlesChanged() {
-  state.every_type_receiver = nullptr;
-  state.every_type_bx = 0;
+  delivery.every_type_receiver = nullptr;
+  delivery.every_type_bx = 0;
   for (HandleSlot& slot : state.handles) {
     if (!slot.in_use) continue;
     if (slot.template_length == 0 && slot.receiver != nullptr) {
-      state.every_type_receiver = slot.receiver;
-      state.every_type_bx = uint64_t{static_cast<uint16_t>(kHandleBase + (&slot - state.handles))}
-                            << 16;
+      delivery.every_type_receiver = slot.receiver;
+      delivery.every_type_bx =
+          uint64_t{static_cast<uint16_t>(kHandleBase + (&slot - state.handles))} << 16;
     }
     return;
   }
@@ -200,7 +197,7 @@ void SetReceiveMode(Regs& regs) {
 }
 
 void ReadCounters(HostDriverStatistics& statistics) {
-  statistics = state.counters;
+  statistics = delivery.counters;
   if (state.source->read_statistics != nullptr) state.source->read_statistics(statistics);
 }
 
@@ -291,22 +288,6 @@ uint8_t FrameByte(const uint8_t* bytes, uint32_t held, uint32_t at) {
   return at < held ? bytes[at] : 0;
 }
 
-bool ModeAccepts(int mode, const uint8_t* bytes, uint32_t held) {
-  if (mode >= 6) return true;
-  if (mode < 2) return false;
-  bool to_station = true;
-  bool broadcast = true;
-  for (uint32_t i = 0; i < 6; ++i) {
-    uint8_t b = FrameByte(bytes, held, i);
-    to_station = to_station && b == state.identity.address[i];
-    broadcast = broadcast && b == 0xFF;
-  }
-  if (to_station) return true;
-  if (mode == 2) return false;
-  if (broadcast) return true;
-  return mode == 5 && (FrameByte(bytes, held, 0) & 1) != 0;
-}
-
 // Whether the frame's bytes from 12 on match `slot`'s type template (bytes
 // past what was kept read as 0).
 bool MatchesTemplate(const uint8_t* bytes, uint32_t held, const HandleSlot& slot) {
@@ -316,128 +297,29 @@ bool MatchesTemplate(const uint8_t* bytes, uint32_t held, const HandleSlot& slot
   return true;
 }
 
-// The first handle whose type template the frame matches.
-HandleSlot* MatchHandle(const uint8_t* bytes, uint32_t held, uint16_t& handle) {
-  for (int i = 0; i < kHandleCount; ++i) {
-    HandleSlot& slot = state.handles[i];
-    if (!slot.in_use) continue;
-    if (MatchesTemplate(bytes, held, slot)) {
-      handle = static_cast<uint16_t>(kHandleBase + i);
-      return &slot;
-    }
-  }
-  return nullptr;
-}
-
-// The frame's bytes into the receiver's buffer. Most frames are short: those
-// of 16 to 64 bytes take the first and the last 16 or 32 bytes, which overlap
-// where the frame is shorter than both.
-inline void CopyFrameBytes(uint8_t* to, const uint8_t* from, uint32_t count) {
-  if (count - 16 > 48) {  // count < 16 or count > 64
-    if (count > 0) std::memcpy(to, from, count);
-    return;
-  }
-  if (count <= 32) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + count - 16, from + count - 16, 16);
-    return;
-  }
-  std::memcpy(to, from, 32);
-  std::memcpy(to + count - 32, from + count - 32, 32);
-}
-
-// A receiver call's registers: all zero but AX, BX, CX (in `abc`, AX in the
-// low 16 bits) and DS:SI.
-static_assert(offsetof(Regs, ax) == 0 && offsetof(Regs, bx) == 2 && offsetof(Regs, cx) == 4 &&
-              offsetof(Regs, dx) == 6 && offsetof(Regs, si) == 8);
-[[gnu::always_inline]] inline void SetReceiverRegs(Regs& regs, uint64_t abc, void* ds_si) {
-  regs = ZeroRegs();
-  std::memcpy(&regs, &abc, 8);
-  regs.ds_si = ds_si;
-}
-
-// One frame's bytes, inside the gate: count them and hand them to the
-// receiver.
-// The frame's bytes and lengths are read again after the receiver's first
-// call, rather than kept across it (no one else writes `frame`).
-// Without `check_mode` the mode is known to be 6 or more, which takes every
-// frame.
-template <bool check_mode = true>
-[[gnu::always_inline]] inline void ReceiveBytes(const SourceFrame& frame, int mode) {
-  HostDriverStatistics& c = state.counters;
-  if (check_mode && mode < 6 && !ModeAccepts(mode, frame.bytes, frame.held)) return;
-  uint32_t length = std::min(frame.wire_length, kMaxLength);
-  ++c.packets_in;
-  c.bytes_in += length;
-  // AX 0 (the buffer wanted), BX the handle, CX the length; then AX 1 (the
-  // frame copied), DS:SI the buffer.
-  FarRoutine receiver = state.every_type_receiver;
-  uint64_t abc = state.every_type_bx;
-  if (receiver == nullptr) [[unlikely]] {
-    uint16_t handle = 0;
-    HandleSlot* slot = MatchHandle(frame.bytes, frame.held, handle);
-    if (slot == nullptr || slot->receiver == nullptr) {
-      ++c.packets_lost;
-      return;
-    }
-    receiver = slot->receiver;
-    abc = uint64_t{handle} << 16;
-  }
-  abc |= uint64_t{length} << 32;
-  Regs first;
-  SetReceiverRegs(first, abc, nullptr);
-  receiver(first);
-  if (first.es_di == nullptr) {
-    ++c.packets_lost;
-    return;
-  }
-  auto* buffer = static_cast<uint8_t*>(first.es_di);
-  length = static_cast<uint32_t>(abc >> 32);
-  uint32_t copied = std::min(frame.held, length);
-  CopyFrameBytes(buffer, frame.bytes, copied);
-  if (copied < length) std::memset(buffer + copied, 0, length - copied);
-  Regs second;
-  SetReceiverRegs(second, abc | 1, buffer);
-  receiver(second);
-  ++play_run.frames_taken;
-}
-
-// A frame with its VLAN tags taken away first.
-[[gnu::noinline]] void ReceiveUntagged(const SourceFrame& frame, int mode) {
-  static uint8_t untagged[kMaxLength];  // the thread that plays the source only
-  const uint8_t* bytes = frame.bytes;
-  uint32_t held = frame.held;
-  uint32_t wire_length = frame.wire_length;
-  if (StripVlanTags(bytes, held, wire_length, untagged, kMaxLength) > 0) bytes = untagged;
-  ReceiveBytes(SourceFrame{bytes, held, wire_length, false}, mode);
-}
-
-// One frame, inside the gate: count it and hand it to its receiver.
-template <bool check_mode>
-[[gnu::always_inline]] inline void ReceiveFrame(const SourceFrame& frame, int mode,
-                                                bool strip_vlan) {
-  if (frame.receive_error) [[unlikely]] {
-    ++state.counters.errors_in;
-    return;
-  }
-  if (strip_vlan) [[unlikely]] {
-    ReceiveUntagged(frame, mode);
-    return;
-  }
-  ReceiveBytes<check_mode>(frame, mode);
-}
-
 uint64_t SourceFramesLost() {
   return state.source->frames_lost != nullptr ? state.source->frames_lost() : 0;
 }
 
-void BeginPlayRun() { play_run = PlayRun{true, SourceFramesLost(), 0, WallClockMicroseconds()}; }
+// The delivery's handles, counters and VLAN setting as no source has them.
+void ClearDelivery() {
+  delivery.strip_vlan = false;
+  delivery.every_type_receiver = nullptr;
+  delivery.every_type_bx = 0;
+  delivery.counters = HostDriverStatistics{};
+  delivery.frames_taken = 0;
+}
+
+void BeginPlayRun() {
+  play_run = PlayRun{true, SourceFramesLost(), WallClockMicroseconds()};
+  delivery.frames_taken = 0;
+}
 
 void EndPlayRun() {
   if (!play_run.open) return;
   play_run.open = false;
   uint64_t lost = SourceFramesLost() - play_run.lost_before;
-  if (lost == 0 || play_run.frames_taken == 0) return;
+  if (lost == 0 || delivery.frames_taken == 0) return;
   if (loss_count < kLossRecords) {
     losses[loss_count++] = CaptureLoss{lost, play_run.start_us};
   } else {
@@ -457,68 +339,6 @@ void ApplyMode(const FrameSourceOps* source, int mode) {
   mode_in_effect.store(mode, std::memory_order_release);
 }
 
-// Hands on `frame` (ready) and the frames ready after it, as one interrupt
-// the caller has entered: a batch, as a driver drains its ring, while the
-// next frame is ready at once and the foreground doesn't want interrupts off.
-// The mode is read inside: after set_rcv_mode has returned, no frame of the
-// old mode follows.
-// A source's consume() and then peek(frame, false), for one without
-// consume_and_peek.
-int ConsumeThenPeek(SourceFrame& frame) {
-  state.source->consume();
-  return state.source->peek(frame, false);
-}
-
-// The source's consume_and_peek, or ConsumeThenPeek: set before the driver's
-// frames start.
-int (*take_next_frame)(SourceFrame& frame) = ConsumeThenPeek;
-
-// PlayBatch for a source that plays in mode 6 only (`every_mode`: then every
-// frame played is taken by the mode), VLAN tags stripped or not, periodic
-// interrupts caught up before each frame or not (`catch_up`: not for a source
-// played from the foreground's poll, a lockstep replay, whose periodic
-// interrupts come on the virtual drive, never late).
-template <bool strip_vlan, bool every_mode, bool catch_up>
-void PlayBatchOf(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
-  for (int in_batch = 1;; ++in_batch) {
-    int now_mode = receive_mode.load(std::memory_order_acquire);
-    if (now_mode < source->play_mode) break;    // the frame stays the current one
-    if (catch_up) CatchUpPeriodicInterrupts();  // the frame sees every tick due by its arrival
-    ReceiveFrame<!every_mode>(frame, now_mode, strip_vlan);
-    if (in_batch >= kBatchMax || now_mode != applied_mode || InterruptsDisabled() ||
-        stopping.load(std::memory_order_relaxed)) {
-      source->consume();
-      break;
-    }
-    int got = take_next_frame(frame);
-    if (got != 1) [[unlikely]] {
-      if (got < 0) ended = true;
-      break;
-    }
-  }
-}
-
-template <bool strip_vlan, bool every_mode>
-void PlayBatchCatchingUp(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
-  if (play_from_poll) {
-    PlayBatchOf<strip_vlan, every_mode, false>(source, frame, ended);
-  } else {
-    PlayBatchOf<strip_vlan, every_mode, true>(source, frame, ended);
-  }
-}
-
-void PlayBatch(const FrameSourceOps* source, SourceFrame& frame, bool& ended) {
-  // All set once before the driver is installed.
-  bool every_mode = source->play_mode >= 6;
-  if (VlanStripOn()) {
-    every_mode ? PlayBatchCatchingUp<true, true>(source, frame, ended)
-               : PlayBatchCatchingUp<true, false>(source, frame, ended);
-  } else {
-    every_mode ? PlayBatchCatchingUp<false, true>(source, frame, ended)
-               : PlayBatchCatchingUp<false, false>(source, frame, ended);
-  }
-}
-
 // The foreground's keyboard poll, for a source played from there: applies a
 // changed mode and plays what is ready, until the source has to wait for the
 // foreground (or ends). Nothing when the foreground holds interrupts off.
@@ -528,13 +348,9 @@ void PlayAtPoll() {
     int mode = receive_mode.load(std::memory_order_acquire);
     if (mode != applied_mode) ApplyMode(source, mode);
     if (poll_play_ended || mode < source->play_mode || InterruptsDisabledHere()) return;
-    SourceFrame frame;
-    int got = source->peek(frame, false);
-    if (got < 0) poll_play_ended = true;
-    if (got != 1) return;
-    if (!TryEnterInterruptLevel()) return;
-    PlayBatch(source, frame, poll_play_ended);
-    LeaveInterruptLevel();
+    SourcePlay played = source->play(kBatchMax, false);
+    if (played == SourcePlay::kNothingYet) return;
+    if (played == SourcePlay::kEnded) poll_play_ended = true;
   }
 }
 
@@ -553,18 +369,10 @@ void RunDriver() {
       change_count.wait(seen, std::memory_order_acquire);
       continue;
     }
-    SourceFrame frame;
-    int got = source->peek(frame, true);
-    if (got == 0) continue;
-    if (got < 0) {
+    if (source->play(kBatchMax, true) == SourcePlay::kEnded) {
       ended = true;
       WakeForeground();  // a script may wait for the end
-      continue;
     }
-    if (!EnterForFrame()) break;
-    PlayBatch(source, frame, ended);
-    LeaveInterruptLevel();
-    if (ended) WakeForeground();
   }
   HoldPeriodicInterruptsAfter(UINT64_MAX);
 }
@@ -583,7 +391,7 @@ constexpr SourceName kSourceNames[] = {
 };
 
 const FrameSourceOps* FindSource(const std::string& spec, std::string& arg) {
-  static const FrameSourceOps* const kSources[] = {&kDemoSource, &kFileSource, &kLiveSource};
+  static const FrameSourceOps* const kSources[] = {&kDemoSource, &kPacedFileSource, &kLiveSource};
   for (const FrameSourceOps* ops : kSources) {
     std::string prefix = ops->prefix;
     if (prefix.back() != ':' && spec == prefix) {
@@ -593,6 +401,7 @@ const FrameSourceOps* FindSource(const std::string& spec, std::string& arg) {
     if (prefix.back() != ':') prefix += ':';
     if (spec.rfind(prefix, 0) == 0) {
       arg = spec.substr(prefix.size());
+      if (ops == &kPacedFileSource && CurrentSourceOptions().lockstep) return &kLockstepFileSource;
       return ops;
     }
   }
@@ -609,8 +418,8 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
                 std::string& error) {
   state = DriverState{};
   state.source = source;
-  take_next_frame =
-      source->consume_and_peek != nullptr ? source->consume_and_peek : ConsumeThenPeek;
+  ClearDelivery();
+  delivery.strip_vlan = VlanStripOn();
   play_run = PlayRun{};
   play_from_poll = false;
   poll_play_ended = false;
@@ -638,6 +447,47 @@ int StartSource(const FrameSourceOps* source, const std::string& arg, int vector
 }
 
 }  // namespace
+
+bool ModeAccepts(int mode, const uint8_t* bytes, uint32_t held) {
+  if (mode >= 6) return true;
+  if (mode < 2) return false;
+  bool to_station = true;
+  bool broadcast = true;
+  for (uint32_t i = 0; i < 6; ++i) {
+    uint8_t b = FrameByte(bytes, held, i);
+    to_station = to_station && b == state.identity.address[i];
+    broadcast = broadcast && b == 0xFF;
+  }
+  if (to_station) return true;
+  if (mode == 2) return false;
+  if (broadcast) return true;
+  return mode == 5 && (FrameByte(bytes, held, 0) & 1) != 0;
+}
+
+FarRoutine FindReceiver(const uint8_t* bytes, uint32_t held, uint64_t& bx) {
+  for (int i = 0; i < kHandleCount; ++i) {
+    const HandleSlot& slot = state.handles[i];
+    if (!slot.in_use) continue;
+    if (!MatchesTemplate(bytes, held, slot)) continue;
+    bx = uint64_t{static_cast<uint16_t>(kHandleBase + i)} << 16;
+    return slot.receiver;
+  }
+  return nullptr;
+}
+
+[[gnu::noinline]] void ReceiveUntagged(const SourceFrame& frame, int mode) {
+  constexpr uint32_t kMaxLength = 65535;
+  static uint8_t untagged[kMaxLength];  // the thread that plays the source only
+  const uint8_t* bytes = frame.bytes;
+  uint32_t held = frame.held;
+  uint32_t wire_length = frame.wire_length;
+  if (StripVlanTags(bytes, held, wire_length, untagged, kMaxLength) > 0) bytes = untagged;
+  ReceiveBytes(SourceFrame{bytes, held, wire_length, false}, mode);
+}
+
+bool DriverEnterBatch() { return play_from_poll ? TryEnterInterruptLevel() : EnterForFrame(); }
+
+void DriverLeaveBatch() { LeaveInterruptLevel(); }
 
 bool IsSourceName(const std::string& spec) {
   for (const SourceName& source : kSourceNames) {
@@ -711,6 +561,7 @@ void RemoveHostDriver() {
   state.source->close();
   EndPlayRun();
   state = DriverState{};
+  ClearDelivery();
   receive_mode.store(0, std::memory_order_release);
   resident = false;
   resident_vector = -1;

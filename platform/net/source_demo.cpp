@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/net/frame_delivery.h"
 #include "platform/net/frame_source.h"
 
 namespace {
@@ -572,7 +573,8 @@ void DemoApplyMode(int mode) {
   if (mode < 2) demo.anchored = false;
 }
 
-int DemoPeek(SourceFrame& frame, bool may_wait) {
+// Gets the next frame of the wire ready, paced: not yet while it isn't due.
+FrameReady ReadyDemoFrame(SourceFrame& frame, bool may_wait) {
   if (!demo.ready) {
     if (demo.burst_next >= demo.burst_count) PlanEvent();
     const Planned& f = demo.burst[demo.burst_next];
@@ -588,19 +590,23 @@ int DemoPeek(SourceFrame& frame, bool may_wait) {
     BuildFrame(f);
     demo.ready = true;
   }
-  if (!DriverWaitUntil(demo.due, may_wait)) return 0;
+  if (!DriverWaitUntil(demo.due, may_wait)) return FrameReady::kNotYet;
   frame = demo.frame;
-  return 1;
+  return FrameReady::kReady;
 }
 
-void DemoConsume() {
+void ConsumeDemoFrame() {
   demo.ready = false;
   ++demo.burst_next;
   ++demo.frame_count;
 }
 
+SourcePlay PlayDemo(int count, bool may_wait) {
+  return PlayReadyFrames<DeliveryKind{2, true}>(count, may_wait, ReadyDemoFrame, ConsumeDemoFrame);
+}
+
 }  // namespace
 
 const FrameSourceOps kDemoSource = {
-    "demo", 2, DemoOpen, DemoClose, DemoApplyMode, DemoPeek, DemoConsume, nullptr, nullptr,
+    "demo", 2, DemoOpen, DemoClose, DemoApplyMode, PlayDemo, nullptr, nullptr,
 };

@@ -48,6 +48,7 @@
 
 #include "platform/dos/host_messages.h"
 #include "platform/net/capture_options.h"
+#include "platform/net/frame_delivery.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/link_speed.h"
 #include "platform/pc/clock_model.h"
@@ -338,18 +339,20 @@ void LiveApplyMode(int mode) {
   }
 }
 
-int LivePeek(SourceFrame& frame, bool may_wait) {
+// Gets the next frame of the ring ready: the next staged one, or, when all
+// are handed on and the source may wait, the ring staged again.
+FrameReady ReadyLiveFrame(SourceFrame& frame, bool may_wait) {
   if (live.next >= live.staged) {
     // Between the frames of a batch only what is staged already: the ring is
     // read again outside the batch.
-    if (!may_wait) return 0;
+    if (!may_wait) return FrameReady::kNotYet;
     if (live.pcap != nullptr && StageFromRing() > 0) {
       live.busy = true;
     } else {
       FollowRealTime();
       if (live.pcap == nullptr) {
         DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
-        return 0;
+        return FrameReady::kNotYet;
       }
       if (live.busy) {
         // The ring was just drained: let the next frames gather for a
@@ -357,13 +360,13 @@ int LivePeek(SourceFrame& frame, bool may_wait) {
         // a frame (the ring holds far more than a millisecond's frames).
         live.busy = false;
         DriverSleepUntil(std::chrono::steady_clock::now() + kGatherTime);
-        return 0;
+        return FrameReady::kNotYet;
       }
       // Nothing in the ring: sleep on the socket until a frame comes, briefly,
       // so that a stop or a new mode is seen soon.
       pollfd fd{pcap_get_selectable_fd(live.pcap), POLLIN, 0};
       if (fd.fd >= 0) poll(&fd, 1, kPollMs);
-      return 0;
+      return FrameReady::kNotYet;
     }
   }
   const StagedFrame& f = staged_frames[live.next];
@@ -372,10 +375,14 @@ int LivePeek(SourceFrame& frame, bool may_wait) {
   frame.held = f.held;
   frame.wire_length = f.wire_length;
   frame.receive_error = false;
-  return 1;
+  return FrameReady::kReady;
 }
 
-void LiveConsume() { ++live.next; }
+void ConsumeLiveFrame() { ++live.next; }
+
+SourcePlay PlayLive(int count, bool may_wait) {
+  return PlayReadyFrames<DeliveryKind{2, true}>(count, may_wait, ReadyLiveFrame, ConsumeLiveFrame);
+}
 
 uint64_t LiveFramesLost() { return drops.load(std::memory_order_acquire); }
 
@@ -405,9 +412,8 @@ void LiveReadStatistics(HostDriverStatistics& s) {
 }  // namespace
 
 const FrameSourceOps kLiveSource = {
-    "live:",  2,           LiveOpen,           LiveClose, LiveApplyMode,
-    LivePeek, LiveConsume, LiveReadStatistics, nullptr,   LiveFramesLost,
-    true,
+    "live:",        2,    LiveOpen, LiveClose, LiveApplyMode, PlayLive, LiveReadStatistics, nullptr,
+    LiveFramesLost, true,
 };
 
 int FindCaptureInterface(std::string& name, std::string& error) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,10 +78,10 @@ struct Got {
 };
 
 // Every record, and how the reading ended (0 end of file, -1 damage): one
-// record a read, or (`batch` > 0) up to `batch` records a read, the offset
-// after each read in `offsets`.
+// record a read, or (`batch` > 0) up to `batch` records a read; after each
+// read, the records read so far and the reader's offset in `offsets`.
 int ReadOurs(const std::string& path, std::vector<Got>& got, int batch = 0,
-             std::vector<uint64_t>* offsets = nullptr) {
+             std::vector<std::pair<size_t, uint64_t>>* offsets = nullptr) {
   std::string error;
   EXPECT_EQ(0, OpenCaptureReader(path, error)) << error;
   CaptureRecord records[64];
@@ -88,7 +89,6 @@ int ReadOurs(const std::string& path, std::vector<Got>& got, int batch = 0,
   for (;;) {
     result = batch > 0 ? ReadCaptureRecords(records, batch, error)
                        : ReadCaptureRecord(records[0], error);
-    if (offsets != nullptr) offsets->push_back(CaptureReaderOffset());
     if (result <= 0) break;
     EXPECT_LE(result, std::max(batch, 1));
     for (int i = 0; i < result; ++i) {
@@ -96,40 +96,7 @@ int ReadOurs(const std::string& path, std::vector<Got>& got, int batch = 0,
       got.push_back(Got{r.caplen, r.len, r.seconds * 1000000000 + r.subsecond_ns,
                         std::vector<uint8_t>(r.bytes, r.bytes + r.caplen)});
     }
-  }
-  EXPECT_EQ(result < 0, !error.empty()) << error;
-  CloseCaptureReader();
-  return result;
-}
-
-// As the file source reads: runs of up to `run` records, each started by
-// ReadCaptureRecord, its other records taken inline where the file allows it
-// (else by ReadCaptureRecord while they lie whole in the block); at each
-// run's start, the offset past the run, as ReadCaptureRecords would leave it.
-int ReadInRuns(const std::string& path, std::vector<Got>& got, int run,
-               std::vector<uint64_t>& offsets) {
-  std::string error;
-  EXPECT_EQ(0, OpenCaptureReader(path, error)) << error;
-  int left = 0;
-  int result;
-  for (;;) {
-    InlineRecord in;
-    if (left > 0 && capture_block_view.fraction_ns != 0 && PeekInlineRecord(in)) {
-      TakeInlineRecord(in);
-      --left;
-      got.push_back(Got{in.caplen, in.len, in.stamp_ns,
-                        std::vector<uint8_t>(in.bytes, in.bytes + in.caplen)});
-      continue;
-    }
-    bool new_run = !(left > 0 && NextCaptureRecordWhole());
-    left = new_run ? run - 1 : left - 1;
-    CaptureRecord r;
-    result = ReadCaptureRecord(r, error);
-    if (result <= 0) left = 0;
-    if (new_run || result <= 0) offsets.push_back(CaptureReaderOffsetAhead(left));
-    if (result <= 0) break;
-    got.push_back(Got{r.caplen, r.len, r.seconds * 1000000000 + r.subsecond_ns,
-                      std::vector<uint8_t>(r.bytes, r.bytes + r.caplen)});
+    if (offsets != nullptr) offsets->emplace_back(got.size(), CaptureReaderOffset());
   }
   EXPECT_EQ(result < 0, !error.empty()) << error;
   CloseCaptureReader();
@@ -247,23 +214,20 @@ TEST(CaptureReader, ClassicPcapReadsAsLibpcapReadsIt) {
     EXPECT_EQ(their_end, our_end);
     ASSERT_EQ(theirs.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i) ASSERT_TRUE(theirs[i] == ours[i]) << "record " << i;
-    // Taken several at a time: the same records, the same end.
+    // Taken several at a time: the same records, the same end, and after
+    // each run the offset past its last record, as one at a time leaves it.
+    std::vector<std::pair<size_t, uint64_t>> single_offsets;
+    std::vector<Got> again;
+    ReadOurs(path, again, 0, &single_offsets);
     for (int batch : {2, 7, 64}) {
       SCOPED_TRACE(batch);
       std::vector<Got> batched;
-      EXPECT_EQ(our_end, ReadOurs(path, batched, batch));
+      std::vector<std::pair<size_t, uint64_t>> batch_offsets;
+      EXPECT_EQ(our_end, ReadOurs(path, batched, batch, &batch_offsets));
       EXPECT_TRUE(batched == ours);
-    }
-    // Taken in runs, inline where the file allows: the same records, the
-    // same end, and past each run the offset a batch of its size leaves.
-    for (int run : {1, 7, 64}) {
-      SCOPED_TRACE(run);
-      std::vector<Got> batched, in_runs;
-      std::vector<uint64_t> batch_offsets, run_offsets;
-      ReadOurs(path, batched, run, &batch_offsets);
-      EXPECT_EQ(our_end, ReadInRuns(path, in_runs, run, run_offsets));
-      EXPECT_TRUE(in_runs == ours);
-      EXPECT_EQ(batch_offsets, run_offsets);
+      for (const auto& [records, offset] : batch_offsets) {
+        ASSERT_EQ(single_offsets[records - 1].second, offset) << "after record " << records;
+      }
     }
     std::remove(path.c_str());
   }

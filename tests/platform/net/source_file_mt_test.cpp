@@ -140,10 +140,12 @@ struct Seen {
   std::vector<std::vector<uint8_t>> kept;
   std::vector<uint32_t> ticks_before;
   std::vector<int64_t> clock_at;
+  std::vector<uint32_t> seconds_before;  // of seconds_worked below
   uint8_t buffer[65536 + 16];
 };
 Seen* seen = nullptr;
-std::atomic<uint32_t> ticks{0};  // of TickHandler below
+std::atomic<uint32_t> ticks{0};           // of TickHandler below
+std::atomic<uint32_t> seconds_worked{0};  // by a test's measurement loop
 
 void SetModeFromHere(uint16_t mode) {
   Regs r = ZeroRegs();
@@ -166,6 +168,7 @@ void Receiver(Regs& regs) {
   seen->kept.emplace_back(seen->buffer, seen->buffer + regs.cx);
   seen->ticks_before.push_back(ticks.load());
   seen->clock_at.push_back(WallClockMicroseconds());
+  seen->seconds_before.push_back(seconds_worked.load());
   uint32_t n = seen->frames.fetch_add(1) + 1;
   // The receiver may call the driver: at interrupt level nothing waits.
   if (n == seen->stop_after.load()) SetModeFromHere(0);
@@ -429,12 +432,13 @@ std::atomic<uint32_t> pending_seconds{0};
 
 std::atomic<uint32_t> stop_at_tick{0};  // the handler sets mode 0 at this tick
 std::atomic<bool> stopped_by_tick{false};
+std::atomic<uint32_t> ticks_a_second{2};  // as register A selects
 
 void TickHandler(Regs&) {
   OutByte(0x70, 0x0C);
   InByte(0x71);
   uint32_t n = ticks.fetch_add(1) + 1;
-  if (n % 2 == 0) pending_seconds.fetch_add(1);
+  if (n % ticks_a_second.load() == 0) pending_seconds.fetch_add(1);
   OutByte(0xA0, 0x20);
   OutByte(0x20, 0x20);
   if (n == stop_at_tick.load()) {
@@ -705,6 +709,178 @@ TEST_F(FileSource, LockstepFramesComeAfterTheTicksDueByThem) {
       ResetClockModel();
     }
   stop_at_tick = 0;
+}
+
+// A classic pcap capture of our byte order as pcapng: one Ethernet
+// interface that stamps in nanoseconds, one enhanced packet block a record.
+std::vector<uint8_t> AsPcapng(const std::vector<uint8_t>& pcap) {
+  std::vector<uint8_t> b;
+  auto put32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  uint32_t magic = Read32(pcap.data(), false);
+  bool nano = magic == 0xA1B23C4D;
+  put32(0x0A0D0D0A);  // section header
+  put32(28);
+  put32(0x1A2B3C4D);
+  put32(0x00000001);
+  put32(0xFFFFFFFF);
+  put32(0xFFFFFFFF);
+  put32(28);
+  put32(1);  // interface description, with if_tsresol 9 and the end of options
+  put32(32);
+  put32(1);
+  put32(Read32(&pcap[16], false));
+  put32(9 | 1u << 16);
+  put32(9);
+  put32(0);
+  put32(32);
+  for (size_t at = 24; at + 16 <= pcap.size();) {
+    uint64_t stamp_ns = uint64_t{Read32(&pcap[at], false)} * 1000000000 +
+                        uint64_t{Read32(&pcap[at + 4], false)} * (nano ? 1 : 1000);
+    uint32_t caplen = Read32(&pcap[at + 8], false);
+    uint32_t len = Read32(&pcap[at + 12], false);
+    uint32_t padded = (caplen + 3) & ~3u;
+    put32(6);
+    put32(32 + padded);
+    put32(0);
+    put32(static_cast<uint32_t>(stamp_ns >> 32));
+    put32(static_cast<uint32_t>(stamp_ns));
+    put32(caplen);
+    put32(len);
+    b.insert(b.end(), pcap.begin() + static_cast<long>(at + 16),
+             pcap.begin() + static_cast<long>(at + 16 + caplen));
+    b.resize(b.size() + padded - caplen, 0);
+    put32(32 + padded);
+    at += 16 + caplen;
+  }
+  return b;
+}
+
+// Lockstep: the same captures replayed once as pcap, whose records the source
+// takes in runs from the reader's block (inside the second under way a frame
+// comes on the short path, with one check and one short advance of the
+// clock), and once as pcapng, whose records libpcap gives one at a time
+// (every frame comes the long way). Every frame comes after the same ticks,
+// with the same DOS clock, in the same second, and the replays end alike:
+// with periodic interrupts at 2 Hz and at 1024 Hz, across runs, whole seconds,
+// the progress line's every 1024th frame, and stops from the receiver and
+// from the tick handler.
+TEST_F(FileSource, LockstepShortAndLongPathsAgree) {
+  struct Trace {
+    std::vector<uint32_t> ticks_before;
+    std::vector<int64_t> clock_at;
+    std::vector<uint32_t> seconds_before;
+    uint32_t seconds = 0;
+    uint64_t virtual_ns = 0;
+    int64_t clock_us = 0;
+  };
+  struct Capture {
+    std::string name;
+    std::vector<uint8_t> pcap;
+    uint32_t stop_after = 0;    // the receiver sets mode 0 at this frame, then play goes on
+    uint32_t stop_at_tick = 0;  // the tick handler sets mode 0 at this tick, then the same
+  };
+  std::vector<Capture> captures;
+  for (const char* name : {"ipx.pcap", "802.1D_spanning_tree.pcap", "LLDP_and_CDP.pcap",
+                           "wikipedia.pcap", "mpls-in-vlan.pcap", "snap-tcp.pcap"}) {
+    captures.push_back({name, ReadBytes(CapturePath(name))});
+    ASSERT_GT(captures.back().pcap.size(), 24u) << CapturePath(name);
+  }
+  const int64_t t0 = 100250000;
+  auto made = [t0](const std::vector<int64_t>& offsets_us) {
+    PcapWriter w;
+    uint32_t n = 0;
+    for (int64_t at : offsets_us) {
+      w.Frame(t0 + at, static_cast<uint8_t>(n), 60 + n % 7 * 100);
+      ++n;
+    }
+    return w.bytes;
+  };
+  std::vector<int64_t> dense;  // a frame each 700 us for 3 s
+  for (int64_t at = 0; at < 3000000; at += 700) dense.push_back(at);
+  std::vector<int64_t> edges;  // 70 frames at each stamp about whole seconds
+  for (int64_t at : {0, 499999, 500000, 999999, 1000000, 1000001, 2999999, 3000000})
+    edges.insert(edges.end(), 70, at);
+  std::vector<int64_t> quiet = {0, 1, 2500000, 2500001, 7000000, 7999999};
+  captures.push_back({"dense", made(dense)});
+  captures.push_back({"stamps about whole seconds", made(edges)});
+  captures.push_back({"quiet seconds", made(quiet)});
+  captures.push_back({"dense, stopped by the receiver", made(dense), 100});
+  captures.push_back({"dense, stopped at the first tick", made(dense), 0, 1});
+  captures.push_back({"dense, stopped at a whole second's tick", made(dense), 0, 4});
+
+  auto replay = [this](const std::string& path, const Capture& c, uint8_t rate_bits) {
+    Trace trace;
+    delete seen;
+    seen = new Seen();
+    seen->stop_after = c.stop_after;
+    stop_at_tick = c.stop_at_tick;
+    stopped_by_tick = false;
+    ticks_a_second = rate_bits == 0x2F ? 2 : 1024;
+    ResetClockModel();
+    SetVector(0x70, &kTickImage);
+    ticks = 0;
+    pending_seconds = 0;
+    seconds_worked = 0;
+    SetOptions("lockstep");
+    Start(path);
+    OutByte(0x70, 0x0A);
+    OutByte(0x71, rate_bits);
+    OutByte(0x70, 0x0B);
+    OutByte(0x71, 0x42);
+    SetMode(6);
+    bool resumed = false;
+    for (int pass = 0; pass < 2000000 && !SourcePlayedOut(); ++pass) {
+      KeyWaiting();
+      if (pending_seconds.load() > 0) {
+        pending_seconds.fetch_sub(1);
+        seconds_worked.fetch_add(1);
+      }
+      if (!resumed &&
+          ((c.stop_after != 0 && seen->frames.load() == c.stop_after) || stopped_by_tick.load())) {
+        resumed = true;
+        SetMode(6);
+      }
+    }
+    EXPECT_TRUE(SourcePlayedOut());
+    trace.ticks_before = seen->ticks_before;
+    trace.clock_at = seen->clock_at;
+    trace.seconds_before = seen->seconds_before;
+    trace.seconds = seconds_worked.load();
+    trace.virtual_ns = VirtualClockNanoseconds();
+    trace.clock_us = WallClockMicroseconds();
+    RemoveHostDriver();
+    SetVector(0x70, nullptr);
+    ResetClockModel();
+    return trace;
+  };
+
+  for (const Capture& c : captures) {
+    SCOPED_TRACE(c.name);
+    std::string pcap_path = TempPath("paths.pcap");
+    std::string pcapng_path = TempPath("paths.pcapng");
+    WriteBytes(pcap_path, c.pcap);
+    WriteBytes(pcapng_path, AsPcapng(c.pcap));
+    size_t frames = ReadPcap(c.pcap).size();
+    for (uint8_t rate_bits : {uint8_t{0x2F}, uint8_t{0x26}}) {
+      SCOPED_TRACE(rate_bits == 0x2F ? "2 Hz" : "1024 Hz");
+      Trace short_way = replay(pcap_path, c, rate_bits);
+      Trace long_way = replay(pcapng_path, c, rate_bits);
+      ASSERT_EQ(frames, short_way.ticks_before.size());
+      ASSERT_EQ(frames, long_way.ticks_before.size());
+      for (size_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(long_way.ticks_before[i], short_way.ticks_before[i]) << "frame " << i;
+        ASSERT_EQ(long_way.clock_at[i], short_way.clock_at[i]) << "frame " << i;
+        ASSERT_EQ(long_way.seconds_before[i], short_way.seconds_before[i]) << "frame " << i;
+      }
+      EXPECT_EQ(long_way.seconds, short_way.seconds);
+      EXPECT_EQ(long_way.virtual_ns, short_way.virtual_ns);
+      EXPECT_EQ(long_way.clock_us, short_way.clock_us);
+    }
+  }
+  stop_at_tick = 0;
+  ticks_a_second = 2;
 }
 
 }  // namespace
