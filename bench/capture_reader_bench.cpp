@@ -5,8 +5,8 @@
 //   - 60-byte frames (a dense wire), 500,000 of them: 38 MB, more than the
 //     processor's caches hold;
 //   - frames of 60 to 1514 bytes, 100,000 of them: 50 MB.
-// The block reader is read one record at a time and in batches of 64, as the
-// file source reads it.
+// The block reader is read one record at a time and in runs of up to 64, as
+// the file sources read it.
 #include <benchmark/benchmark.h>
 #include <pcap/pcap.h>
 #include <unistd.h>
@@ -97,20 +97,26 @@ inline void CopyOut(const uint8_t* bytes, uint32_t caplen, uint64_t& check) {
   check += copy_buffer[0];
 }
 
-void ReadWithBlockReader(benchmark::State& state, bool mixed, int batch) {
+void ReadWithBlockReader(benchmark::State& state, bool mixed, int run) {
   const std::string& path = PathOf(mixed);
   if (path.empty()) return state.SkipWithError("no scratch capture");
-  CaptureRecord records[64];
   uint64_t frames = 0;
   uint64_t check = 0;
   for (auto _ : state) {
     std::string error;
     if (OpenCaptureReader(path, error) != 0) return state.SkipWithError(error.c_str());
     int got;
-    while ((got = batch > 1 ? ReadCaptureRecords(records, batch, error)
-                            : ReadCaptureRecord(records[0], error)) > 0) {
-      for (int i = 0; i < got; ++i) CopyOut(records[i].bytes, records[i].caplen, check);
-      frames += static_cast<uint64_t>(got);
+    CaptureRecord record;
+    CaptureRun rest;
+    while ((got = run > 1 ? ReadCaptureRun(record, rest, run, error)
+                          : ReadCaptureRecord(record, error)) > 0) {
+      CopyOut(record.bytes, record.caplen, check);
+      ++frames;
+      while (run > 1 && RunHasRecords(rest)) {
+        TakeRunRecord(rest, record);
+        CopyOut(record.bytes, record.caplen, check);
+        ++frames;
+      }
     }
     CloseCaptureReader();
     if (got < 0) return state.SkipWithError(error.c_str());
@@ -145,19 +151,17 @@ void BM_Small60Libpcap(benchmark::State& state) { ReadWithLibpcap(state, false);
 void BM_Small60BlockReaderOneByOne(benchmark::State& state) {
   ReadWithBlockReader(state, false, 1);
 }
-void BM_Small60BlockReaderBatches(benchmark::State& state) {
-  ReadWithBlockReader(state, false, 64);
-}
+void BM_Small60BlockReaderRuns(benchmark::State& state) { ReadWithBlockReader(state, false, 64); }
 void BM_MixedLibpcap(benchmark::State& state) { ReadWithLibpcap(state, true); }
 void BM_MixedBlockReaderOneByOne(benchmark::State& state) { ReadWithBlockReader(state, true, 1); }
-void BM_MixedBlockReaderBatches(benchmark::State& state) { ReadWithBlockReader(state, true, 64); }
+void BM_MixedBlockReaderRuns(benchmark::State& state) { ReadWithBlockReader(state, true, 64); }
 
 BENCHMARK(BM_Small60Libpcap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Small60BlockReaderOneByOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Small60BlockReaderBatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Small60BlockReaderRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedLibpcap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixedBlockReaderOneByOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MixedBlockReaderBatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedBlockReaderRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,13 +13,19 @@
 # Each replay and bare loop figure is the least of five runs; the runs over one
 # capture take turns.
 #   bench/lockstep_replay.sh [build dir] [idle seconds, 30; 0: none] [dense scale, 1]
-# A dense scale below 1 shrinks the dense captures (a quick look).
+#                            [build dir to compare with]
+# A dense scale below 1 shrinks the dense captures (a quick look). With a build
+# to compare with, only the dense mixed, dense 60-byte (600 s and 60 s) and
+# quiet-day replays are measured, the two builds' programs taking turns run
+# after run, and each figure of this build is given beside the other's.
 set -eu
 build=${1:-build}
 idle_seconds=${2:-30}
 scale=${3:-1}
+other=${4:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$build" && pwd)
+[ -z "$other" ] || other=$(cd "$other" && pwd)
 work=$(mktemp -d)
 cleanup() {
   rm -rf "$work"
@@ -42,7 +48,9 @@ make_capture fortnight 300 1209600 0
 python3 "$here/tools/make_large_capture.py" "$work/tiny.pcap" 20 5 40 0
 
 seconds_of() { awk -v s="$1" -v e="$2" 'BEGIN { printf "%.3f", e - s }'; }
-# replay CAPTURE MODE CPUS [RING]: the wall seconds of the whole run.
+# replay CAPTURE MODE CPUS [RING]: the wall seconds of the whole run, with the
+# program of $program_build (this build unless told otherwise).
+program_build=$build
 replay() {
   local keys dir="$work/run" start end pin=()
   if [ "$2" = analysis ]; then
@@ -54,7 +62,7 @@ replay() {
   rm -rf "$dir"
   mkdir -p "$dir"
   start=$(date +%s.%N)
-  (cd "$dir" && exec "${pin[@]}" "$build/torma" -r "$work/$1.pcap" --speed lockstep \
+  (cd "$dir" && exec "${pin[@]}" "$program_build/torma" -r "$work/$1.pcap" --speed lockstep \
       --display none --keys "$keys") > /dev/null 2> "$dir/stderr"
   end=$(date +%s.%N)
   if ! ls "$dir" | grep -q '\.\(ALG\|FLG\)$'; then
@@ -67,7 +75,7 @@ replay() {
 bare() { "$build/bare_pcap_loop" "$work/$1.pcap" | awk '{ print $6 }'; }
 # The least of `runs` runs of a command printing seconds: a run the machine's
 # other work slowed down says little of the program.
-runs=5
+runs=${LOCKSTEP_RUNS:-5}
 least() {
   local best="" t
   for _ in $(seq "$runs"); do
@@ -76,6 +84,48 @@ least() {
   done
   echo "$best"
 }
+
+# compare_builds: this build's replays against the other build's, in turns.
+compare_builds() {
+  local capture mode b t net_new net_old
+  declare -A best=()
+  for _ in $(seq "$runs"); do
+    for program_build in "$build" "$other"; do
+      for mode in analysis monitor; do
+        best[$program_build,fixed,$mode]=$(min_of "$(replay tiny "$mode" all)" \
+          "${best[$program_build,fixed,$mode]:-}")
+      done
+    done
+  done
+  echo "processors: $cores; this build $build against $other, turn about;" \
+    "figures net of each build's fixed part, each the least of $runs runs"
+  for capture in mixed small600 small60 day; do
+    b=""
+    for _ in $(seq "$runs"); do
+      b=$(min_of "$(bare "$capture")" "$b")
+      for mode in analysis monitor; do
+        for program_build in "$build" "$other"; do
+          t=$(replay "$capture" "$mode" all)
+          best[$program_build,$capture,$mode]=$(min_of "$t" "${best[$program_build,$capture,$mode]:-}")
+        done
+      done
+    done
+    for mode in analysis monitor; do
+      net_new=$(awk -v w="${best[$build,$capture,$mode]}" -v f="${best[$build,fixed,$mode]}" \
+        'BEGIN { n = w - f; print (n < 0.001 ? 0.001 : n) }')
+      net_old=$(awk -v w="${best[$other,$capture,$mode]}" -v f="${best[$other,fixed,$mode]}" \
+        'BEGIN { n = w - f; print (n < 0.001 ? 0.001 : n) }')
+      awk -v c="$capture" -v m="$mode" -v n="$net_new" -v o="$net_old" -v b="$b" 'BEGIN {
+        printf "%-9s %-8s this %.3f s net (%.2f x the bare rate), other %.3f s (%.2f x): %.3f x the other'"'"'s time\n",
+          c, m, n, b / n, o, b / o, n / o }'
+    done
+  done
+}
+min_of() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b ? a : b) }'; }
+if [ -n "$other" ]; then
+  compare_builds
+  exit 0
+fi
 
 echo "processors: $cores; figures net of the fixed part of a run; each the least of $runs runs"
 fixed_a=$(least replay tiny analysis all)
@@ -87,7 +137,6 @@ two="0,1"
 [ "$cores" -ge 2 ] || two=0
 # The bare loop and the replays of one capture take turns, run after run, so
 # that a stretch of the machine's other work slows them alike.
-min_of() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b ? a : b) }'; }
 for capture in mixed small600 small60; do
   frames=$("$build/bare_pcap_loop" "$work/$capture.pcap" | awk '{ print $2 }')
   b=""

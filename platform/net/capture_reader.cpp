@@ -62,15 +62,13 @@ alignas(64) uint8_t block[kBlockRoom + kRecordHeaderSize];
 // libpcap's stream reads a replay front to back: large reads.
 char stream_buffer[1 << 20];
 
-// The unread bytes of the block are [next, end). `fraction_ns` is what a unit
-// of a record's stamp fraction is worth in nanoseconds (1 or 1000) for a file
-// of our byte order with its lengths the usual way round, whose run of whole
-// records is decoded in one tight loop; 0 for the other files.
+// The unread bytes of the block are [next, end). A file of our byte order
+// with its lengths the usual way round (`native`) has its record headers as
+// a run hands them out; the others' are put so in the block first.
 struct BlockView {
   const uint8_t* next = nullptr;
   const uint8_t* end = nullptr;
-  uint32_t snapshot = 0;
-  uint32_t fraction_ns = 0;
+  bool native = false;
 };
 BlockView view;
 
@@ -198,43 +196,42 @@ size_t WholeRecordSize(const uint8_t* at, const uint8_t* end) {
   return kRecordHeaderSize + size_t{h.caplen};
 }
 
-// The next record when it lies whole in the block and is sound; false
-// otherwise, and nothing is taken (the next ReadBlockRecord reads it, or
-// tells what is wrong with it).
-bool TakeWholeRecord(CaptureRecord& record) {
-  if (WholeRecordSize(view.next, view.end) == 0) return false;
-  TakeRecord(DecodeHeader(view.next), record);
-  return true;
-}
-
-// TakeWholeRecord for the records after the first of a run, in a file of our
-// byte order with its lengths the usual way round: the same records, the
-// header read once. The block has room for a header past its end, so a
-// header is read before its bytes are known to be there. How many it took.
-int TakeWholeNativeRecords(CaptureRecord* records, int count) {
-  const uint8_t* at = view.next;
+// The records after the first of a run: those that lie whole in the block
+// and are sound, up to `count`, moved past and handed out in `rest`. A file of
+// our byte order with its lengths the usual way round has its headers as the
+// run gives them, and they are only walked; the other files' headers are put
+// so where they lie (the block is the reader's own, and a record taken is
+// never read from it again). The block has room for a header past its end, so
+// a header is read before its bytes are known to be there.
+void TakeWholeRun(CaptureRun& rest, int count) {
+  const BlockReader& r = state.reader;
+  uint8_t* at = block + Begin();
   const uint8_t* end = view.end;
-  const uint32_t snapshot = view.snapshot;
-  const int64_t fraction_ns = view.fraction_ns;
-  int taken = 0;
-  while (taken < count) {
-    uint32_t header[4];  // seconds, fraction, kept length, wire length
-    std::memcpy(header, at, sizeof header);
-    uint32_t caplen = header[2];
-    if (caplen > kMaxRecordBytes ||
-        static_cast<size_t>(end - at) < kRecordHeaderSize + size_t{caplen}) {
-      break;
+  rest.next = at;
+  rest.snapshot = r.snapshot;
+  rest.fraction_ns = r.nano ? 1 : 1000;
+  if (view.native) {
+    for (int taken = 0; taken < count; ++taken) {
+      uint32_t caplen;
+      std::memcpy(&caplen, at + 8, 4);
+      if (caplen > kMaxRecordBytes ||
+          static_cast<size_t>(end - at) < kRecordHeaderSize + size_t{caplen}) {
+        break;
+      }
+      at += kRecordHeaderSize + caplen;
     }
-    CaptureRecord& record = records[taken++];
-    record.bytes = at + kRecordHeaderSize;
-    record.caplen = caplen > snapshot ? snapshot : caplen;
-    record.len = header[3];
-    record.seconds = header[0];
-    record.subsecond_ns = int64_t{header[1]} * fraction_ns;
-    at += kRecordHeaderSize + caplen;
+  } else {
+    for (int taken = 0; taken < count; ++taken) {
+      size_t size = WholeRecordSize(at, end);
+      if (size == 0) break;
+      RecordHeader h = DecodeHeader(at);
+      const uint32_t fields[4] = {h.seconds, h.fraction, h.caplen, h.len};
+      std::memcpy(at, fields, sizeof fields);
+      at += size;
+    }
   }
+  rest.end = at;
   view.next = at;
-  return taken;
 }
 
 int ReadLibpcapRecord(CaptureRecord& record, std::string& error) {
@@ -323,7 +320,7 @@ int OpenCaptureReader(const std::string& path, std::string& error) {
   }
   BlockReader& r = state.reader;
   r = BlockReader{};
-  view = BlockView{block, block, 0, 0};
+  view = BlockView{block, block, false};
   r.fd = fd;
   r.swapped = swapped;
   r.nano = nano;
@@ -337,8 +334,7 @@ int OpenCaptureReader(const std::string& path, std::string& error) {
   } else if (major == 2 && minor == 3) {
     r.lengths = LengthOrder::kMaybeSwapped;
   }
-  view.snapshot = r.snapshot;
-  if (!swapped && r.lengths == LengthOrder::kNormal) view.fraction_ns = nano ? 1 : 1000;
+  view.native = !swapped && r.lengths == LengthOrder::kNormal;
   pcap_close(state.pcap);
   state.pcap = nullptr;
   state.blocks = true;
@@ -352,14 +348,11 @@ int ReadCaptureRecord(CaptureRecord& record, std::string& error) {
   return 0;
 }
 
-int ReadCaptureRecords(CaptureRecord* records, int count, std::string& error) {
-  if (count <= 0) return 0;
-  int got = ReadCaptureRecord(records[0], error);
-  if (got != 1 || !state.blocks) return got;
-  if (view.fraction_ns != 0) return 1 + TakeWholeNativeRecords(records + 1, count - 1);
-  int taken = 1;
-  while (taken < count && TakeWholeRecord(records[taken])) ++taken;
-  return taken;
+int ReadCaptureRun(CaptureRecord& first, CaptureRun& rest, int count, std::string& error) {
+  rest = CaptureRun{};
+  int got = ReadCaptureRecord(first, error);
+  if (got == 1 && state.blocks && count > 1) TakeWholeRun(rest, count - 1);
+  return got;
 }
 
 void CloseCaptureReader() {

@@ -8,6 +8,7 @@
 // snapshot length in both cases.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // A classic pcap record's header, and the longest record data there is
@@ -29,18 +30,44 @@ struct CaptureRecord {
 int OpenCaptureReader(const std::string& path, std::string& error);
 // The next record: 1 read, 0 end of the file, -1 damaged (reason in `error`).
 int ReadCaptureRecord(CaptureRecord& record, std::string& error);
-// The next records, up to `count` of them, all valid until the next read:
-// how many (at least 1), or as ReadCaptureRecord 0 at the end and -1 when the
-// next record is damaged. The records before a damaged one come first, the
-// damage with the next call: the same records and the same end as one at a
-// time. A run is the first record, read as ReadCaptureRecord reads it, and
-// the records after it that lie whole in the block already (libpcap's files:
-// one record a run), so the file is read only for a run's first record.
-int ReadCaptureRecords(CaptureRecord* records, int count, std::string& error);
+// The records after the first of a run, where they lie in the reader's block:
+// valid, as the first, until the next read. Each is taken with
+// TakeRunRecord, as ReadCaptureRecord would give it.
+struct CaptureRun {
+  const uint8_t* next = nullptr;  // the next record's header, in our byte order
+  const uint8_t* end = nullptr;   // past the run's last record
+  uint32_t snapshot = 0;
+  uint32_t fraction_ns = 0;  // what a unit of a stamp's fraction is worth (1 or 1000)
+};
+// The next run of records: the first read as ReadCaptureRecord reads it (1,
+// or as ReadCaptureRecord 0 at the end and -1 when it is damaged), then in
+// `rest` the records after it that lie whole in the block already, up to
+// `count` in all (none for libpcap's files). So the file is read only for a
+// run's first record, and the reader is past the whole run. The same records
+// and the same end as one at a time: a damaged record ends a run, and is told
+// by the next call.
+int ReadCaptureRun(CaptureRecord& first, CaptureRun& rest, int count, std::string& error);
+inline bool RunHasRecords(const CaptureRun& run) { return run.next != run.end; }
+// The run's next record, not taken yet; returns where the record after it
+// starts (TakeRunRecord's, once taken).
+[[gnu::always_inline]] inline const uint8_t* PeekRunRecord(const CaptureRun& run,
+                                                           CaptureRecord& record) {
+  uint32_t fields[4];  // seconds, fraction, kept length, wire length
+  std::memcpy(fields, run.next, sizeof fields);
+  record.bytes = run.next + kCaptureRecordHeaderSize;
+  record.caplen = fields[2] > run.snapshot ? run.snapshot : fields[2];
+  record.len = fields[3];
+  record.seconds = fields[0];
+  record.subsecond_ns = int64_t{fields[1]} * run.fraction_ns;
+  return record.bytes + fields[2];
+}
+inline void TakeRunRecord(CaptureRun& run, CaptureRecord& record) {
+  run.next = PeekRunRecord(run, record);
+}
 void CloseCaptureReader();
 
 // How far the reader is through the file, in bytes (past the records handed
-// out last, the whole run of ReadCaptureRecords), and the file's size (0 when
-// it has none, such as a pipe).
+// out last, the whole run of ReadCaptureRun), and the file's size (0 when it
+// has none, such as a pipe).
 uint64_t CaptureReaderOffset();
 uint64_t CaptureReaderSize();

@@ -44,14 +44,29 @@ enum class FrameDelivery : uint8_t {
 
 // How a source's frames are delivered, fixed by the source: the lowest
 // receive mode it plays in (from 6 on every frame is taken, with no address
-// to look at), and whether the periodic interrupts due are delivered before
-// each frame (every source on the real-time drive; not a source played from
-// the foreground's poll, whose periodic interrupts come on the virtual drive,
-// never late).
+// to look at); whether the periodic interrupts due are delivered before each
+// frame (every source on the real-time drive; not a source played from the
+// foreground's poll, whose periodic interrupts come on the virtual drive,
+// never late); whether its frames may have been received with an error. And
+// whether VLAN tags are stripped, as the driver was set up: a source's play
+// loop is made for either (PlayWithVlanStrip).
 struct DeliveryKind {
   int play_mode;
   bool catch_up_ticks;
+  bool receive_errors;
+  bool strip_vlan = false;
 };
+
+// Runs `play` made for the driver's VLAN setting: play.template
+// operator()<kind>() with kind.strip_vlan as it is set.
+template <DeliveryKind kind, typename Play>
+[[gnu::always_inline]] inline SourcePlay PlayWithVlanStrip(Play play) {
+  constexpr DeliveryKind kStripping{kind.play_mode, kind.catch_up_ticks, kind.receive_errors, true};
+  if (delivery.strip_vlan) [[unlikely]] {
+    return play.template operator()<kStripping>();
+  }
+  return play.template operator()<kind>();
+}
 
 // Enters interrupt level for a batch: on the driver's thread it waits while
 // the foreground holds interrupts off, and fails once the driver is being
@@ -152,9 +167,9 @@ template <DeliveryKind kind>
   if constexpr (kind.catch_up_ticks) {
     CatchUpPeriodicInterrupts();  // the frame sees every tick due by its arrival
   }
-  if (frame.receive_error) [[unlikely]] {
+  if (kind.receive_errors && frame.receive_error) [[unlikely]] {
     ++delivery.counters.errors_in;
-  } else if (delivery.strip_vlan) [[unlikely]] {
+  } else if constexpr (kind.strip_vlan) {
     ReceiveUntagged(frame, mode);
   } else {
     ReceiveBytes<(kind.play_mode < 6)>(frame, mode);
@@ -171,8 +186,8 @@ template <DeliveryKind kind>
 // isn't, or that there are no more), `consume()` moves past a frame handed on.
 enum class FrameReady : uint8_t { kReady, kNotYet, kNoMore };
 template <DeliveryKind kind, typename Ready, typename Consume>
-[[gnu::always_inline]] inline SourcePlay PlayReadyFrames(int count, bool may_wait, Ready ready,
-                                                         Consume consume) {
+[[gnu::always_inline]] inline SourcePlay PlayReadyFramesAs(int count, bool may_wait, Ready ready,
+                                                           Consume consume) {
   SourceFrame frame;
   FrameReady got = ready(frame, may_wait);
   if (got != FrameReady::kReady) {
@@ -193,4 +208,11 @@ template <DeliveryKind kind, typename Ready, typename Consume>
   }
   DriverLeaveBatch();
   return played;
+}
+
+template <DeliveryKind kind, typename Ready, typename Consume>
+[[gnu::always_inline]] inline SourcePlay PlayReadyFrames(int count, bool may_wait, Ready ready,
+                                                         Consume consume) {
+  return PlayWithVlanStrip<kind>(
+      [&]<DeliveryKind as>() { return PlayReadyFramesAs<as>(count, may_wait, ready, consume); });
 }

@@ -602,7 +602,8 @@ void ConsumeDemoFrame() {
 }
 
 SourcePlay PlayDemo(int count, bool may_wait) {
-  return PlayReadyFrames<DeliveryKind{2, true}>(count, may_wait, ReadyDemoFrame, ConsumeDemoFrame);
+  return PlayReadyFrames<DeliveryKind{2, true, true}>(count, may_wait, ReadyDemoFrame,
+                                                      ConsumeDemoFrame);
 }
 
 }  // namespace

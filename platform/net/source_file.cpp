@@ -18,26 +18,18 @@ namespace {
 std::string record_damage;  // why the replay ended at a damaged record
 std::atomic<bool> played_out{false};
 
-// Takes the next record of the run, reading another run when this one is
-// used up: 1 taken, as the current frame's record; 0 end of file; -1 damaged
-// (the reason in `error`).
-int TakeRecord(std::string& error) {
-  if (replay.next < replay.run_length) {
-    ++replay.next;
-    return 1;
-  }
-  int got = ReadCaptureRecords(replay.run, kRecordRun, error);
-  replay.run_length = got > 0 ? got : 0;
-  replay.next = got > 0 ? 1 : 0;
-  return got > 0 ? 1 : got;
-}
-
 // Reads the next record as the current frame: 1 read, 0 end of file, -1
-// damaged (the reason in `error`).
+// damaged (the reason in `error`). The next record of the run is taken where
+// it lies; past the run, the reader reads the next.
 int ReadRecord(std::string& error) {
-  int got = TakeRecord(error);
-  if (got != 1) return got;
-  int64_t stamp_ns = RecordStamp(replay.run[replay.next - 1]);
+  CaptureRecord record;
+  if (RunHasRecords(replay.run)) {
+    TakeRunRecord(replay.run, record);
+  } else {
+    int got = ReadCaptureRun(record, replay.run, kRecordRun, error);
+    if (got != 1) return got;
+  }
+  int64_t stamp_ns = RecordStamp(record);
   if (replay.frames_read > 0 && stamp_ns - replay.stamp_ns > kLongestGap) {
     char text[120];
     std::snprintf(text, sizeof text,
@@ -47,6 +39,7 @@ int ReadRecord(std::string& error) {
     error = text;
     return -1;
   }
+  replay.current = RecordFrame(record);
   replay.stamp_ns = stamp_ns;
   if (++replay.frames_read == 1) replay.first_stamp_ns = stamp_ns;
   if ((replay.frames_read & 1023) == 0) ShowProgress(stamp_ns);

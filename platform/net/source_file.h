@@ -25,11 +25,10 @@ constexpr int kRecordRun = 64;
 
 struct CaptureReplay {
   std::string path;
-  // The run read last (ReadCaptureRecords), valid until the next run is read.
-  // The current frame, once a record is read, is run[next - 1].
-  CaptureRecord run[kRecordRun];
-  int run_length = 0;
-  int next = 0;
+  // The rest of the run read last (ReadCaptureRun), valid until the next run
+  // is read, and the current frame: the record read last.
+  CaptureRun run;
+  SourceFrame current;
   uint64_t frames_read = 0;
   int64_t stamp_ns = 0;        // of the current frame
   int64_t last_stamp_ns = 0;   // of the last frame handed on
@@ -49,8 +48,6 @@ inline int64_t RecordStamp(const CaptureRecord& record) {
 inline SourceFrame RecordFrame(const CaptureRecord& record) {
   return SourceFrame{record.bytes, std::min(record.caplen, record.len), record.len, false};
 }
-
-inline SourceFrame CurrentFrame() { return RecordFrame(replay.run[replay.next - 1]); }
 
 // Opens the capture at `path` and reads its first record as the current
 // frame: 1 read; 0 the capture holds no frame (then it has played out

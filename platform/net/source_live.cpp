@@ -381,7 +381,8 @@ FrameReady ReadyLiveFrame(SourceFrame& frame, bool may_wait) {
 void ConsumeLiveFrame() { ++live.next; }
 
 SourcePlay PlayLive(int count, bool may_wait) {
-  return PlayReadyFrames<DeliveryKind{2, true}>(count, may_wait, ReadyLiveFrame, ConsumeLiveFrame);
+  return PlayReadyFrames<DeliveryKind{2, true, false}>(count, may_wait, ReadyLiveFrame,
+                                                       ConsumeLiveFrame);
 }
 
 uint64_t LiveFramesLost() { return drops.load(std::memory_order_acquire); }

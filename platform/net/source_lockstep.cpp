@@ -72,8 +72,9 @@ struct LockstepFile {
 
 LockstepFile lockstep;
 
-// The delivery of a source played from the poll, in mode 6 only.
-constexpr DeliveryKind kLockstepDelivery{6, false};
+// The delivery of a source played from the poll, in mode 6 only, whose
+// frames have no receive errors.
+constexpr DeliveryKind kLockstepDelivery{6, false, false};
 
 // Starts a run of play at the current frame.
 void Anchor() {
@@ -215,7 +216,7 @@ FrameReady ReadyLockstepFrame(SourceFrame& frame) {
     if (!AdvanceToFrame()) return FrameReady::kNotYet;
     NoteTimeAtFrame();
   }
-  frame = CurrentFrame();
+  frame = replay.current;
   return FrameReady::kReady;
 }
 
@@ -263,11 +264,12 @@ void ConsumeLockstepFrame() {
 // another run). Time comes to it in one short advance, which delivers
 // nothing; else the long way, where periodic interrupts are delivered.
 [[gnu::always_inline]] inline FrameReady TakeNextFrame(SourceFrame& frame) {
-  if (lockstep.state != LockstepState::kReady || replay.next >= replay.run_length) {
+  if (lockstep.state != LockstepState::kReady || !RunHasRecords(replay.run)) {
     ConsumeLockstepFrame();
     return ReadyLockstepFrame(frame);
   }
-  const CaptureRecord& record = replay.run[replay.next];
+  CaptureRecord record;
+  const uint8_t* after = PeekRunRecord(replay.run, record);
   int64_t stamp_ns = RecordStamp(record);
   int64_t target = stamp_ns + lockstep.stamp_to_virtual_ns;
   if (stamp_ns - replay.stamp_ns > kLongestGap || target >= lockstep.next_boundary ||
@@ -278,7 +280,7 @@ void ConsumeLockstepFrame() {
   // The frame just handed on was ready and so is this one once time has
   // come to it: the state stays kReady on the short way.
   replay.last_stamp_ns = replay.stamp_ns;
-  ++replay.next;
+  replay.run.next = after;
   frame = RecordFrame(record);
   replay.stamp_ns = stamp_ns;
   if ((++replay.frames_read & 1023) == 0) [[unlikely]] {
@@ -294,8 +296,10 @@ void ConsumeLockstepFrame() {
   return FrameReady::kReady;
 }
 
-SourcePlay PlayLockstep(int count, bool /*may_wait*/) {
-  SourceFrame frame;
+template <DeliveryKind kind>
+SourcePlay PlayLockstepAs(int count) {
+  // The frame handed on is the current one: it stays so when it isn't.
+  SourceFrame& frame = replay.current;
   FrameReady got = ReadyLockstepFrame(frame);
   if (got != FrameReady::kReady) {
     return got == FrameReady::kNoMore ? SourcePlay::kEnded : SourcePlay::kNothingYet;
@@ -303,7 +307,7 @@ SourcePlay PlayLockstep(int count, bool /*may_wait*/) {
   if (!DriverEnterBatch()) return SourcePlay::kNothingYet;
   SourcePlay played = SourcePlay::kPlayed;
   for (int in_batch = 1;; ++in_batch) {
-    FrameDelivery delivered = DeliverFrame<kLockstepDelivery>(frame);
+    FrameDelivery delivered = DeliverFrame<kind>(frame);
     if (delivered == FrameDelivery::kNotTaken) break;
     if (delivered == FrameDelivery::kLast || in_batch >= count) {
       ConsumeLockstepFrame();
@@ -317,6 +321,11 @@ SourcePlay PlayLockstep(int count, bool /*may_wait*/) {
   }
   DriverLeaveBatch();
   return played;
+}
+
+SourcePlay PlayLockstep(int count, bool /*may_wait*/) {
+  return PlayWithVlanStrip<kLockstepDelivery>(
+      [count]<DeliveryKind kind>() { return PlayLockstepAs<kind>(count); });
 }
 
 int OpenLockstep(const std::string& path, SourceIdentity& identity, std::string& error) {

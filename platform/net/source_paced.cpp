@@ -86,7 +86,7 @@ FrameReady ReadyPacedFrame(SourceFrame& frame, bool may_wait) {
     if (!DriverWaitUntil(paced.anchor_wall + offset, may_wait)) return FrameReady::kNotYet;
     paced.state = PacedState::kReady;
   }
-  frame = CurrentFrame();
+  frame = replay.current;
   return FrameReady::kReady;
 }
 
@@ -97,8 +97,8 @@ void ConsumePacedFrame() {
 }
 
 SourcePlay PlayPaced(int count, bool may_wait) {
-  return PlayReadyFrames<DeliveryKind{6, true}>(count, may_wait, ReadyPacedFrame,
-                                                ConsumePacedFrame);
+  return PlayReadyFrames<DeliveryKind{6, true, false}>(count, may_wait, ReadyPacedFrame,
+                                                       ConsumePacedFrame);
 }
 
 }  // namespace

@@ -78,24 +78,30 @@ struct Got {
 };
 
 // Every record, and how the reading ended (0 end of file, -1 damage): one
-// record a read, or (`batch` > 0) up to `batch` records a read; after each
-// read, the records read so far and the reader's offset in `offsets`.
-int ReadOurs(const std::string& path, std::vector<Got>& got, int batch = 0,
+// record a read, or (`run` > 0) runs of up to `run` records; after each read,
+// the records read so far and the reader's offset in `offsets`.
+int ReadOurs(const std::string& path, std::vector<Got>& got, int run = 0,
              std::vector<std::pair<size_t, uint64_t>>* offsets = nullptr) {
   std::string error;
   EXPECT_EQ(0, OpenCaptureReader(path, error)) << error;
-  CaptureRecord records[64];
+  auto keep = [&got](const CaptureRecord& r) {
+    got.push_back(Got{r.caplen, r.len, r.seconds * 1000000000 + r.subsecond_ns,
+                      std::vector<uint8_t>(r.bytes, r.bytes + r.caplen)});
+  };
   int result;
   for (;;) {
-    result = batch > 0 ? ReadCaptureRecords(records, batch, error)
-                       : ReadCaptureRecord(records[0], error);
+    CaptureRecord record;
+    CaptureRun rest;
+    result = run > 0 ? ReadCaptureRun(record, rest, run, error) : ReadCaptureRecord(record, error);
     if (result <= 0) break;
-    EXPECT_LE(result, std::max(batch, 1));
-    for (int i = 0; i < result; ++i) {
-      const CaptureRecord& r = records[i];
-      got.push_back(Got{r.caplen, r.len, r.seconds * 1000000000 + r.subsecond_ns,
-                        std::vector<uint8_t>(r.bytes, r.bytes + r.caplen)});
+    keep(record);
+    int taken = 1;
+    while (RunHasRecords(rest)) {
+      TakeRunRecord(rest, record);
+      keep(record);
+      ++taken;
     }
+    EXPECT_LE(taken, std::max(run, 1));
     if (offsets != nullptr) offsets->emplace_back(got.size(), CaptureReaderOffset());
   }
   EXPECT_EQ(result < 0, !error.empty()) << error;
@@ -214,18 +220,18 @@ TEST(CaptureReader, ClassicPcapReadsAsLibpcapReadsIt) {
     EXPECT_EQ(their_end, our_end);
     ASSERT_EQ(theirs.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i) ASSERT_TRUE(theirs[i] == ours[i]) << "record " << i;
-    // Taken several at a time: the same records, the same end, and after
-    // each run the offset past its last record, as one at a time leaves it.
+    // Taken in runs: the same records, the same end, and after each run the
+    // offset past its last record, as one at a time leaves it.
     std::vector<std::pair<size_t, uint64_t>> single_offsets;
     std::vector<Got> again;
     ReadOurs(path, again, 0, &single_offsets);
-    for (int batch : {2, 7, 64}) {
-      SCOPED_TRACE(batch);
-      std::vector<Got> batched;
-      std::vector<std::pair<size_t, uint64_t>> batch_offsets;
-      EXPECT_EQ(our_end, ReadOurs(path, batched, batch, &batch_offsets));
-      EXPECT_TRUE(batched == ours);
-      for (const auto& [records, offset] : batch_offsets) {
+    for (int run : {1, 2, 7, 64}) {
+      SCOPED_TRACE(run);
+      std::vector<Got> in_runs;
+      std::vector<std::pair<size_t, uint64_t>> run_offsets;
+      EXPECT_EQ(our_end, ReadOurs(path, in_runs, run, &run_offsets));
+      EXPECT_TRUE(in_runs == ours);
+      for (const auto& [records, offset] : run_offsets) {
         ASSERT_EQ(single_offsets[records - 1].second, offset) << "after record " << records;
       }
     }
