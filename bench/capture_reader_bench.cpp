@@ -108,12 +108,13 @@ void ReadWithBlockReader(benchmark::State& state, bool mixed, int run) {
     int got;
     CaptureRecord record;
     CaptureRun rest;
+    const uint8_t* after;
     while ((got = run > 1 ? ReadCaptureRun(record, rest, run, error)
                           : ReadCaptureRecord(record, error)) > 0) {
       CopyOut(record.bytes, record.caplen, check);
       ++frames;
-      while (run > 1 && RunHasRecords(rest)) {
-        TakeRunRecord(rest, record);
+      while (run > 1 && PeekRunRecord(rest, record, after)) {
+        TakeRunRecord(rest, after);
         CopyOut(record.bytes, record.caplen, check);
         ++frames;
       }

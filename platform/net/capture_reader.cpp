@@ -196,42 +196,33 @@ size_t WholeRecordSize(const uint8_t* at, const uint8_t* end) {
   return kRecordHeaderSize + size_t{h.caplen};
 }
 
-// The records after the first of a run: those that lie whole in the block
-// and are sound, up to `count`, moved past and handed out in `rest`. A file of
-// our byte order with its lengths the usual way round has its headers as the
-// run gives them, and they are only walked; the other files' headers are put
-// so where they lie (the block is the reader's own, and a record taken is
-// never read from it again). The block has room for a header past its end, so
-// a header is read before its bytes are known to be there.
-void TakeWholeRun(CaptureRun& rest, int count) {
+// Lends out the records after the first of a run, up to `count`, where they
+// lie in the block. In a file of our byte order with its lengths the usual
+// way round they are as the run gives them, and the caller finds where each
+// ends as it takes it (a separate walk to the run's end would wait on each
+// header in turn). The other files' records that lie whole are put so where
+// they lie first (the block is the reader's own, and a record taken is never
+// read from it again), and the run ends with them.
+void LendRun(CaptureRun& run, int count) {
   const BlockReader& r = state.reader;
   uint8_t* at = block + Begin();
-  const uint8_t* end = view.end;
-  rest.next = at;
-  rest.snapshot = r.snapshot;
-  rest.fraction_ns = r.nano ? 1 : 1000;
-  if (view.native) {
-    for (int taken = 0; taken < count; ++taken) {
-      uint32_t caplen;
-      std::memcpy(&caplen, at + 8, 4);
-      if (caplen > kMaxRecordBytes ||
-          static_cast<size_t>(end - at) < kRecordHeaderSize + size_t{caplen}) {
-        break;
-      }
-      at += kRecordHeaderSize + caplen;
-    }
-  } else {
-    for (int taken = 0; taken < count; ++taken) {
-      size_t size = WholeRecordSize(at, end);
-      if (size == 0) break;
-      RecordHeader h = DecodeHeader(at);
-      const uint32_t fields[4] = {h.seconds, h.fraction, h.caplen, h.len};
-      std::memcpy(at, fields, sizeof fields);
-      at += size;
-    }
+  run.next = at;
+  run.end = view.end;
+  run.left = count;
+  run.snapshot = r.snapshot;
+  run.fraction_ns = r.nano ? 1 : 1000;
+  if (view.native) return;
+  int whole = 0;
+  for (; whole < count; ++whole) {
+    size_t size = WholeRecordSize(at, view.end);
+    if (size == 0) break;
+    RecordHeader h = DecodeHeader(at);
+    const uint32_t fields[4] = {h.seconds, h.fraction, h.caplen, h.len};
+    std::memcpy(at, fields, sizeof fields);
+    at += size;
   }
-  rest.end = at;
-  view.next = at;
+  run.end = at;
+  run.left = whole;
 }
 
 int ReadLibpcapRecord(CaptureRecord& record, std::string& error) {
@@ -348,11 +339,27 @@ int ReadCaptureRecord(CaptureRecord& record, std::string& error) {
   return 0;
 }
 
-int ReadCaptureRun(CaptureRecord& first, CaptureRun& rest, int count, std::string& error) {
-  rest = CaptureRun{};
+int ReadCaptureRun(CaptureRecord& first, CaptureRun& run, int count, std::string& error) {
+  if (state.blocks && run.next != nullptr) view.next = run.next;  // where the run was left
   int got = ReadCaptureRecord(first, error);
-  if (got == 1 && state.blocks && count > 1) TakeWholeRun(rest, count - 1);
+  run = CaptureRun{};
+  if (got == 1 && state.blocks && count > 1) LendRun(run, count - 1);
   return got;
+}
+
+uint64_t CaptureRunOffset(const CaptureRun& run) {
+  if (!state.blocks || run.next == nullptr) return CaptureReaderOffset();
+  const uint8_t* at = run.next;
+  for (int i = 0; i < run.left; ++i) {
+    uint32_t caplen;
+    std::memcpy(&caplen, at + 8, 4);
+    if (caplen > kMaxRecordBytes ||
+        static_cast<size_t>(run.end - at) < kRecordHeaderSize + size_t{caplen}) {
+      break;
+    }
+    at += kRecordHeaderSize + caplen;
+  }
+  return state.reader.bytes_read - static_cast<size_t>(view.end - at);
 }
 
 void CloseCaptureReader() {

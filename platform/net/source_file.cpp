@@ -23,8 +23,9 @@ std::atomic<bool> played_out{false};
 // it lies; past the run, the reader reads the next.
 int ReadRecord(std::string& error) {
   CaptureRecord record;
-  if (RunHasRecords(replay.run)) {
-    TakeRunRecord(replay.run, record);
+  const uint8_t* after;
+  if (PeekRunRecord(replay.run, record, after)) {
+    TakeRunRecord(replay.run, after);
   } else {
     int got = ReadCaptureRun(record, replay.run, kRecordRun, error);
     if (got != 1) return got;
@@ -48,11 +49,10 @@ int ReadRecord(std::string& error) {
 
 }  // namespace
 
-// The share of the file is told past the run under way, which the reader
-// has read.
+// The share of the file is told past the run under way.
 [[gnu::noinline, gnu::cold]] void ShowProgress(int64_t stamp_ns) {
-  NoteReplayProgress(replay.frames_read, stamp_ns - replay.first_stamp_ns, CaptureReaderOffset(),
-                     CaptureReaderSize());
+  NoteReplayProgress(replay.frames_read, stamp_ns - replay.first_stamp_ns,
+                     CaptureRunOffset(replay.run), CaptureReaderSize());
 }
 
 int OpenReplay(const std::string& path, SourceIdentity& identity, std::string& error) {

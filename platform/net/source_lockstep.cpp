@@ -264,12 +264,12 @@ void ConsumeLockstepFrame() {
 // another run). Time comes to it in one short advance, which delivers
 // nothing; else the long way, where periodic interrupts are delivered.
 [[gnu::always_inline]] inline FrameReady TakeNextFrame(SourceFrame& frame) {
-  if (lockstep.state != LockstepState::kReady || !RunHasRecords(replay.run)) {
+  CaptureRecord record;
+  const uint8_t* after;
+  if (lockstep.state != LockstepState::kReady || !PeekRunRecord(replay.run, record, after)) {
     ConsumeLockstepFrame();
     return ReadyLockstepFrame(frame);
   }
-  CaptureRecord record;
-  const uint8_t* after = PeekRunRecord(replay.run, record);
   int64_t stamp_ns = RecordStamp(record);
   int64_t target = stamp_ns + lockstep.stamp_to_virtual_ns;
   if (stamp_ns - replay.stamp_ns > kLongestGap || target >= lockstep.next_boundary ||
@@ -280,7 +280,7 @@ void ConsumeLockstepFrame() {
   // The frame just handed on was ready and so is this one once time has
   // come to it: the state stays kReady on the short way.
   replay.last_stamp_ns = replay.stamp_ns;
-  replay.run.next = after;
+  TakeRunRecord(replay.run, after);
   frame = RecordFrame(record);
   replay.stamp_ns = stamp_ns;
   if ((++replay.frames_read & 1023) == 0) [[unlikely]] {

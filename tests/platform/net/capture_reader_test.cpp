@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -78,10 +77,15 @@ struct Got {
 };
 
 // Every record, and how the reading ended (0 end of file, -1 damage): one
-// record a read, or (`run` > 0) runs of up to `run` records; after each read,
-// the records read so far and the reader's offset in `offsets`.
+// record a read, or (`run` > 0) runs of up to `run` records. After each read
+// the records read so far and the offset: the reader's, or past the run, both
+// as the run is read (CaptureRunOffset) and once its records are taken.
+struct RunOffset {
+  size_t records;
+  uint64_t as_read, as_taken;
+};
 int ReadOurs(const std::string& path, std::vector<Got>& got, int run = 0,
-             std::vector<std::pair<size_t, uint64_t>>* offsets = nullptr) {
+             std::vector<RunOffset>* offsets = nullptr) {
   std::string error;
   EXPECT_EQ(0, OpenCaptureReader(path, error)) << error;
   auto keep = [&got](const CaptureRecord& r) {
@@ -89,20 +93,23 @@ int ReadOurs(const std::string& path, std::vector<Got>& got, int run = 0,
                       std::vector<uint8_t>(r.bytes, r.bytes + r.caplen)});
   };
   int result;
+  CaptureRun rest;
   for (;;) {
     CaptureRecord record;
-    CaptureRun rest;
     result = run > 0 ? ReadCaptureRun(record, rest, run, error) : ReadCaptureRecord(record, error);
     if (result <= 0) break;
+    uint64_t as_read = run > 0 ? CaptureRunOffset(rest) : CaptureReaderOffset();
     keep(record);
     int taken = 1;
-    while (RunHasRecords(rest)) {
-      TakeRunRecord(rest, record);
+    const uint8_t* after;
+    while (run > 0 && PeekRunRecord(rest, record, after)) {
+      TakeRunRecord(rest, after);
       keep(record);
       ++taken;
     }
     EXPECT_LE(taken, std::max(run, 1));
-    if (offsets != nullptr) offsets->emplace_back(got.size(), CaptureReaderOffset());
+    uint64_t as_taken = run > 0 ? CaptureRunOffset(rest) : CaptureReaderOffset();
+    if (offsets != nullptr) offsets->push_back(RunOffset{got.size(), as_read, as_taken});
   }
   EXPECT_EQ(result < 0, !error.empty()) << error;
   CloseCaptureReader();
@@ -222,17 +229,19 @@ TEST(CaptureReader, ClassicPcapReadsAsLibpcapReadsIt) {
     for (size_t i = 0; i < ours.size(); ++i) ASSERT_TRUE(theirs[i] == ours[i]) << "record " << i;
     // Taken in runs: the same records, the same end, and after each run the
     // offset past its last record, as one at a time leaves it.
-    std::vector<std::pair<size_t, uint64_t>> single_offsets;
+    std::vector<RunOffset> single_offsets;
     std::vector<Got> again;
     ReadOurs(path, again, 0, &single_offsets);
     for (int run : {1, 2, 7, 64}) {
       SCOPED_TRACE(run);
       std::vector<Got> in_runs;
-      std::vector<std::pair<size_t, uint64_t>> run_offsets;
+      std::vector<RunOffset> run_offsets;
       EXPECT_EQ(our_end, ReadOurs(path, in_runs, run, &run_offsets));
       EXPECT_TRUE(in_runs == ours);
-      for (const auto& [records, offset] : run_offsets) {
-        ASSERT_EQ(single_offsets[records - 1].second, offset) << "after record " << records;
+      for (const RunOffset& o : run_offsets) {
+        uint64_t past = single_offsets[o.records - 1].as_read;
+        ASSERT_EQ(past, o.as_read) << "run up to record " << o.records;
+        ASSERT_EQ(past, o.as_taken) << "run up to record " << o.records;
       }
     }
     std::remove(path.c_str());
