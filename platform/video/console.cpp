@@ -489,11 +489,14 @@ size_t ConsoleCellUtf8(int column, int row, char* out) {
 int WriteConsoleText(const char* path) {
   FILE* out = std::fopen(path, "wb");
   if (!out) return -1;
+  // The screen shown: the console over graphics, or before graphics start
+  // and after they end the text mode screen.
+  size_t (*cell_text)(int, int, char*) = GraphicsActive() ? ConsoleCellUtf8 : TextScreenCellUtf8;
   for (int row = 1; row <= kTextRows; ++row) {
     char line[kTextColumns * 4 + 1];
     size_t used = 0;
     for (int column = 1; column <= kTextColumns; ++column) {
-      used += ConsoleCellUtf8(column, row, line + used);
+      used += cell_text(column, row, line + used);
     }
     line[used++] = '\n';
     std::fwrite(line, 1, used, out);

@@ -63,7 +63,8 @@ bool SmallFontTextAt(int column, int row, int& colour, int& top, int& bottom);
 // stands for both cells), nothing for the second half. Bytes that are no
 // character show U+FFFD. Returns the length.
 size_t ConsoleCellUtf8(int column, int row, char* out);
-// The grid as UTF-8 lines, one per row, trailing spaces kept; 0 or -1.
+// The grid as UTF-8 lines, one per row, trailing spaces kept (while
+// graphics are off, the text mode screen's cells instead); 0 or -1.
 int WriteConsoleText(const char* path);
 // Cursor, counted from 1.
 int ConsoleColumn();

@@ -21,6 +21,10 @@ void WriteTextScreen(const char* text, size_t length);
 void ClearTextScreen();
 // The picture, 640 x 480 palette indices: 0 behind, 7 the glyphs.
 const uint8_t* TextScreenPixels();
+// The UTF-8 text of a cell (column and row from 1), at most 4 bytes, as
+// ConsoleCellUtf8 gives a console cell's: a space for an empty cell, nothing
+// for the second half of a double-byte character.
+size_t TextScreenCellUtf8(int column, int row, char* out);
 // Cursor, counted from 1.
 int TextScreenColumn();
 int TextScreenRow();

@@ -19,6 +19,11 @@ if grep -q 'MAC' waiting.txt; then
   echo "FAIL: the panels were drawn before the key"
   fail=1
 fi
+# Graphics have not started: that dump is the text screen, the console's
+# lines and blank rows under them.
+{ cat debug.txt; echo; printf '\n%.0s' $(seq 20); } > waiting_want.txt
+sed 's/ *$//' waiting.txt > waiting_trimmed.txt
+check_file waiting_trimmed.txt waiting_want.txt "the text dump of the debug wait"
 check_cells menu.txt 5 8 "MACｱﾄﾞﾚｽ ： 00:00:00:00:00:00 "
 check_cells menu.txt 6 8 "Vect No. ： 0x00 "
 check_cells menu.txt 7 8 "Version　： 0 "

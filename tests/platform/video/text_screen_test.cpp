@@ -6,13 +6,36 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/video/console.h"
 #include "platform/video/screen_font.h"
 #include "platform/video/surface.h"
 
 namespace {
+
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+// The text dump's 25 lines, trailing spaces taken off.
+std::vector<std::string> DumpedLines() {
+  std::string path = ::testing::TempDir() + "text_screen_dump.txt";
+  std::vector<std::string> lines;
+  if (WriteConsoleText(path.c_str()) != 0) return lines;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string text = all.str();
+  std::remove(path.c_str());
+  for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    std::string line = text.substr(start, nl - start);
+    line.erase(line.find_last_not_of(' ') + 1);
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 class TextScreen : public ::testing::Test {
  protected:
@@ -83,6 +106,54 @@ TEST_F(TextScreen, OnlyTextBeforeAndAfterGraphicsAndEmptyAfterAModeSet) {
   ConsolePuts("after");
   EXPECT_TRUE(Shows(1, 1, "a"));
   EXPECT_TRUE(Shows(5, 1, "r"));
+}
+
+// A text dump while graphics are off is the text mode screen's text, cell for
+// cell as its picture shows it: wrapped, scrolled, a double-byte character
+// broken by what is written over half of it; over graphics, the console's.
+TEST_F(TextScreen, TextDumpReadsTheScreenShown) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> writes;
+    std::vector<std::pair<int, std::string>> rows;  // row from 1, its text
+  } cases[] = {
+      {"27 lines scroll three off the top", {}, {{1, "Dx"}, {23, "Zx"}, {24, "Ax"}, {25, ""}}},
+      {"a double-byte character at column 80 goes on at the next row",
+       {std::string(79, '-'), "漢\tZ\rQ"},
+       {{1, std::string(79, '-')}, {2, "Q       Z"}, {3, ""}}},
+      {"a byte over its second half", {"漢\bx"}, {{1, " x"}}},
+      {"a double-byte character over a second half", {"ab漢\b\b\b漢"}, {{1, U8(u8"a漢")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearTextScreen();
+    if (c.writes.empty()) {
+      for (int n = 0; n < 27; ++n) {
+        char line[4] = {static_cast<char>('A' + n % 26), 'x', '\n', 0};
+        ConsolePuts(line);
+      }
+    }
+    for (const std::string& text : c.writes) ConsolePuts(text.c_str());
+    std::vector<std::string> lines = DumpedLines();
+    ASSERT_EQ(lines.size(), 25u);
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(lines[row - 1], text) << "row " << row;
+  }
+
+  ClearTextScreen();
+  ConsolePuts("before");
+  ASSERT_EQ(InitGraphics(), 0);
+  ConsoleGotoXY(3, 2);
+  ConsolePuts("graphics");
+  std::vector<std::string> lines = DumpedLines();
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "  graphics");
+  CloseGraphicsMode();
+  ConsolePuts("after");
+  lines = DumpedLines();
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[0], "after");
+  EXPECT_EQ(lines[1], "");
 }
 
 }  // namespace
