@@ -36,3 +36,6 @@ void AwaitKeyPolls(uint64_t target);
 // poll that finds no key and offers none, before it idles. nullptr: none (the
 // default).
 void SetPollDrive(void (*drive)());
+// The key feeder holds that device while the items it works through must all
+// see one instant (the dumps after a wait): held, no poll plays it. Foreground.
+void HoldPollDrive(bool hold);

@@ -48,6 +48,7 @@ Clock::time_point poll_again_by = Clock::time_point::max();
 // A host device waiting for polls, and one played from them.
 std::atomic<uint64_t> poll_target{0};
 std::atomic<void (*)()> poll_drive{nullptr};
+bool poll_drive_held = false;  // foreground
 
 bool PollsAwaited() { return poll_count.load() < poll_target.load(); }
 
@@ -156,6 +157,7 @@ void AwaitKeyPolls(uint64_t target) {
 }
 
 void SetPollDrive(void (*drive)()) { poll_drive.store(drive); }
+void HoldPollDrive(bool hold) { poll_drive_held = hold; }
 bool BreakPending() { return break_pending.load(); }
 
 void SetKeyFeeder(KeyFeeder feeder) { key_feeder = feeder; }
@@ -167,6 +169,7 @@ void ResetKeyboard() {
   queue.clear();
   break_pending.store(false);
   empty_polls = 0;
+  poll_drive_held = false;
 }
 
 int KeyWaiting() {
@@ -193,7 +196,7 @@ int KeyWaiting() {
   }
   // Nothing to do: the foreground would wait for the next interrupt, so a
   // device played from here goes on at once.
-  if (void (*drive)() = poll_drive.load()) drive();
+  if (void (*drive)() = poll_drive.load(); drive != nullptr && !poll_drive_held) drive();
   IdleUntilEvent();
   return 0;
 }

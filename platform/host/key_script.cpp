@@ -211,21 +211,30 @@ int LoadKeyScript(const std::string& script, std::string& error) {
 
 bool KeyScriptActive() { return script_loaded; }
 
+// A replay played from the keyboard poll (lockstep) moves on only while the
+// script waits, has run out or has handed a key on: after a finished wait,
+// and through the dumps after it, it is held, so that every item up to the
+// next key or wait sees the step the wait ended at.
 bool StepKeyScript() {
   while (next_item < script_items.size()) {
     const ScriptItem& item = script_items[next_item];
     switch (item.kind) {
       case ScriptItemKind::kKeys:
+        HoldPollDrive(false);
         PushKeyBytes(item.bytes.data(), item.bytes.size());
         ++next_item;
         return true;
       case ScriptItemKind::kWait:
       case ScriptItemKind::kEof:
-        if (!WaitDone(item)) return true;
+        if (!WaitDone(item)) {
+          HoldPollDrive(false);
+          return true;
+        }
         waiting = false;
         ++next_item;
         // A finished wait lets the system go round its loop once more
         // before the next item, so the step it waited for is complete.
+        HoldPollDrive(true);
         ComeRoundAgain();
         return true;
       case ScriptItemKind::kShot:
@@ -241,10 +250,12 @@ bool StepKeyScript() {
         ComeRoundAgain();
         return true;
       case ScriptItemKind::kBreak:
+        HoldPollDrive(false);
         ++next_item;
         RaiseBreak();
         return true;
     }
   }
+  HoldPollDrive(false);
   return false;
 }
