@@ -748,9 +748,7 @@ std::vector<uint8_t> AsPcapng(const std::vector<uint8_t>& pcap) {
     put32(static_cast<uint32_t>(stamp_ns));
     put32(caplen);
     put32(len);
-    b.insert(b.end(), pcap.begin() + static_cast<long>(at + 16),
-             pcap.begin() + static_cast<long>(at + 16 + caplen));
-    b.resize(b.size() + padded - caplen, 0);
+    for (uint32_t k = 0; k < padded; ++k) b.push_back(k < caplen ? pcap[at + 16 + k] : 0);
     put32(32 + padded);
     at += 16 + caplen;
   }
