@@ -41,6 +41,8 @@ void ServiceDisplay();
 // The window's first scale, a whole factor of 640 x 480; 0 (the default) for
 // the largest that fits the screen's usable area.
 void SetWindowScale(int scale);
+// The window's title in English (with --lang en) rather than Japanese.
+void SetWindowEnglish(bool english);
 // A run that fails before graphics (no packet driver, graphics that can't
 // start) ends with its reason on the text console. A window would vanish with
 // it: so the window keeps showing it until a key is pressed in it or it is

@@ -34,7 +34,10 @@
 
 namespace {
 
-constexpr const char* kWindowTitle = "ＴＯＲＭＡ for DOS/V";
+// The window's titles, in the screens' language; the Japanese one also in
+// ASCII, so that a search for the program's name finds the window.
+const char* window_title = "ＴＯＲＭＡ for DOS/V (TORMA)";
+const char* window_ended_title = "ＴＯＲＭＡ for DOS/V (TORMA): ended; a key closes the window";
 constexpr int kMaxScale = 8;
 // The text mode's colours: the VGA's defaults for attribute 07h.
 constexpr uint32_t kTextBackground = 0xFF000000u;
@@ -441,7 +444,7 @@ int OpenSdl(std::string& error) {
     usable = {0, 0, kScreenWidth, kScreenHeight};
   int scale = g_requested_scale > 0 ? g_requested_scale : FittingScale(usable.w, usable.h);
   int width = kScreenWidth * scale, height = kScreenHeight * scale;
-  g_window = SDL_CreateWindow(kWindowTitle, usable.x + std::max(0, (usable.w - width) / 2),
+  g_window = SDL_CreateWindow(window_title, usable.x + std::max(0, (usable.w - width) / 2),
                               usable.y + std::max(0, (usable.h - height) / 2), width, height,
                               SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (g_window != nullptr) {
@@ -485,7 +488,7 @@ const DisplayOps kSdlDisplay = {"sdl", OpenSdl, CloseSdl, PresentSdl, PumpSdl, n
 
 void HoldTextScreenUntilKey() {
   if (g_window == nullptr || g_window_system_lost || GraphicsActive()) return;
-  SDL_SetWindowTitle(g_window, "ＴＯＲＭＡ for DOS/V: ended; a key closes the window");
+  SDL_SetWindowTitle(g_window, window_ended_title);
   ShowPicture(true);
   while (!BreakPending()) {
     SDL_Event event;
@@ -498,6 +501,12 @@ void HoldTextScreenUntilKey() {
 }
 
 void SetWindowScale(int scale) { g_requested_scale = std::clamp(scale, 0, kMaxScale); }
+
+void SetWindowEnglish(bool english) {
+  window_title = english ? "TORMA for DOS/V" : "ＴＯＲＭＡ for DOS/V (TORMA)";
+  window_ended_title = english ? "TORMA for DOS/V: ended; a key closes the window"
+                               : "ＴＯＲＭＡ for DOS/V (TORMA): ended; a key closes the window";
+}
 
 bool SdlVideoStarts() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

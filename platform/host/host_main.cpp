@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
   }
 
   SetWindowScale(options.scale);
+  SetWindowEnglish(options.english);
   std::string display = options.display;
   if (display.empty()) display = WindowSystemReachable() ? "sdl" : "terminal";
   if (OpenDisplay(display, error) != 0) {

@@ -128,7 +128,22 @@ for way in "key ctrl+c" "key ctrl+Pause" "close"; do
   fi
 done
 
-# 4. The window system going away under a running measurement (the X server
+# 4. The window's title names the program in ASCII in either language, so a
+# search for "TORMA" among the windows finds it; in English it is all English.
+for lang in ja en; do
+  if start_in_window --lang "$lang" --keys "wait:600"; then
+    title=$(xdotool getwindowname "$window")
+    case "$lang:$title" in
+      "ja:ＴＯＲＭＡ for DOS/V (TORMA)" | "en:TORMA for DOS/V") ;;
+      *) fail "the window's title in $lang: '$title'" ;;
+    esac
+    kill -TERM "$torma_pid"
+    wait "$torma_pid" 2> /dev/null
+    torma_pid=""
+  fi
+done
+
+# 5. The window system going away under a running measurement (the X server
 # killed) ends the run as closing the window does: exit code 3 and one line
 # naming the cause, not Xlib's own lines and its exit code 1. Last, as the
 # server is gone after it.
