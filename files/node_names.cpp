@@ -18,13 +18,16 @@ namespace {
 constexpr const char kNodeFileName[] = "NODE.INI";
 constexpr const char kHostsFileName[] = "HOSTS";
 constexpr int kNameBytes = 18;
+// The lines that open every NODE.INI the program writes.
+constexpr const char* kNodeFileHeading[] = {"#ＴＯＲＭＡ用ノードリストファイル", "#"};
 
 // Reads the lines of a file and hands the tokens of each line that has any to
 // `apply`; returns false if the file can't be opened. `apply` returns false
 // to stop reading.
+// `whole`: a read that a break doesn't cut (the save's).
 template <typename Apply>
-bool ForEachConfigLine(const char* file_name, Apply apply) {
-  FILE* file = OpenConfigFile(file_name);
+bool ForEachConfigLine(const char* file_name, bool whole, Apply apply) {
+  FILE* file = OpenConfigFile(file_name, whole);
   if (file == nullptr) return false;
   for (;;) {
     char line[kConfigLineSize];
@@ -34,7 +37,7 @@ bool ForEachConfigLine(const char* file_name, Apply apply) {
     if (count > 0 && !apply(tokens, count)) break;
     if (ended) break;
   }
-  std::fclose(file);
+  CloseConfigFile(file);
   return true;
 }
 
@@ -77,32 +80,143 @@ int LineStation(const std::string& raw, uint32_t& first, uint32_t& second) {
   return ParseMacAddress(tokens[0], first, second);
 }
 
-// Copies, as they were, the station lines of the earlier NODE.INI that name
-// no station of the table just written: those the table had no room for.
-// Returns how many.
-unsigned KeepUnwrittenLines(TextFile& out) {
-  FILE* file = OpenConfigFile(kNodeFileName);
-  if (file == nullptr) return 0;
-  unsigned kept = 0;
+// One raw line of the earlier NODE.INI, as the save copies it: carriage
+// returns and zero bytes dropped, Ctrl-Z the end of the file. `start` gets
+// the offset of its first byte. Returns 1 when the file ended on this line,
+// and `raw` is then empty when there was no line left at all.
+int ReadRawLine(FILE* file, std::string& raw, long long& start) {
+  raw.clear();
+  start = ConfigFileOffset(file);
+  for (;;) {
+    const int c = ReadConfigByte(file);
+    if (c == EOF || c == 0x1A) return 1;  // Ctrl-Z ends DOS text
+    if (c == '\n') return 0;
+    if (c != '\r' && c != '\0') raw += static_cast<char>(c);
+  }
+}
+
+// A line the save keeps where it stands: a comment line ("#" or ";" first
+// after any blanks) or a blank one.
+bool CommentLine(const std::string& raw) {
+  const size_t at = raw.find_first_not_of(" \t");
+  return at == std::string::npos || raw[at] == '#' || raw[at] == ';';
+}
+
+// Where the comment lines of the earlier NODE.INI stand among its station
+// lines. The comment lines before the first station line open the file; the
+// others go with the station line that follows them (or close the file when
+// none does). A range [from, to) holds a run of lines, of which the comment
+// lines are copied.
+struct NodeFileLayout {
+  int has_station;
+  int top_has_comment;                   // the opening lines hold a comment line
+  long long top_from;                    // the opening lines after the heading: [top_from,
+  long long top_to;                      // top_to)
+  long long block_from[kNodeTableSize];  // a table station's comment lines, -1 for none
+  long long block_to[kNodeTableSize];
+  long long owner_line[kNodeTableSize];  // where the station's first line starts, -1 for none
+};
+NodeFileLayout layout;
+
+void ScanNodeFileLayout(FILE* file) {
+  layout.has_station = 0;
+  layout.top_has_comment = 0;
+  layout.top_from = layout.top_to = 0;
+  for (unsigned i = 0; i < kNodeTableSize; ++i) layout.block_from[i] = layout.owner_line[i] = -1;
   std::string raw;
+  long long start;
+  // The heading every save writes first is not copied a second time.
+  if (ReadRawLine(file, raw, start) == 0 && raw == kNodeFileHeading[0] &&
+      ReadRawLine(file, raw, start) == 0 && raw == kNodeFileHeading[1]) {
+    layout.top_from = ConfigFileOffset(file);
+  }
+  if (SeekConfigFile(file, layout.top_from) != 0) return;
+  long long pending = -1;
   for (bool ended = false; !ended;) {
-    raw.clear();
-    for (;;) {
-      int c = std::fgetc(file);
-      if (c == EOF || c == 0x1A) {  // Ctrl-Z ends DOS text
-        ended = true;
-        break;
-      }
-      if (c == '\n') break;
-      if (c != '\r' && c != '\0') raw += static_cast<char>(c);
+    ended = ReadRawLine(file, raw, start) != 0;
+    if (ended && raw.empty()) {
+      if (!layout.has_station) layout.top_to = start;
+      break;
     }
     uint32_t first, second;
-    if (LineStation(raw, first, second) != 0 || FindNode(first, second) >= 0) continue;
-    WriteText(out, raw.c_str());
-    WriteText(out, "\n");
-    ++kept;
+    if (LineStation(raw, first, second) != 0) {
+      if (CommentLine(raw) && pending < 0) pending = start;
+      if (CommentLine(raw) && !layout.has_station) layout.top_has_comment = 1;
+      if (ended && !layout.has_station) layout.top_to = ConfigFileOffset(file);
+      continue;
+    }
+    const int index = FindNode(first, second);
+    if (!layout.has_station) {
+      layout.has_station = 1;
+      layout.top_to = start;
+      pending = -1;
+    }
+    if (index >= 0 && layout.owner_line[index] < 0) {
+      layout.owner_line[index] = start;
+      if (pending >= 0) {
+        layout.block_from[index] = pending;
+        layout.block_to[index] = start;
+      }
+    }
+    pending = -1;
   }
-  std::fclose(file);
+}
+
+// Copies the comment lines of [from, to) as they were.
+void CopyCommentLines(TextFile& out, FILE* file, long long from, long long to) {
+  if (SeekConfigFile(file, from) != 0) return;
+  std::string raw;
+  for (;;) {
+    long long start;
+    const bool ended = ReadRawLine(file, raw, start) != 0;
+    if (start >= to || (ended && raw.empty())) break;
+    if (CommentLine(raw)) {
+      WriteText(out, raw.c_str());
+      WriteText(out, "\n");
+    }
+    if (ended) break;
+  }
+}
+
+// After the table's stations: the station lines of the earlier NODE.INI that
+// name no station of the table (those it had no room for), as they were, each
+// with the comment lines before it, then the comment lines that close the
+// file. The comment lines before a repeated station line stay too. Returns how
+// many station lines were copied.
+unsigned KeepUnwrittenLines(TextFile& out, FILE* file) {
+  if (SeekConfigFile(file, 0) != 0) return 0;
+  unsigned kept = 0;
+  std::string raw;
+  long long pending = -1;
+  bool seen_station = false;
+  for (;;) {
+    long long start;
+    const bool ended = ReadRawLine(file, raw, start) != 0;
+    if (ended && raw.empty()) break;
+    uint32_t first, second;
+    if (LineStation(raw, first, second) != 0) {
+      if (CommentLine(raw) && pending < 0) pending = start;
+      if (ended) break;
+      continue;
+    }
+    const int index = FindNode(first, second);
+    const long long resume = ConfigFileOffset(file);
+    // The comment lines before the first station line open the file, and a
+    // table station's own ones were written with it.
+    const bool written = !seen_station || (index >= 0 && layout.owner_line[index] == start);
+    if (!written && pending >= 0) CopyCommentLines(out, file, pending, start);
+    if (index < 0) {
+      WriteText(out, raw.c_str());
+      WriteText(out, "\n");
+      ++kept;
+    }
+    seen_station = true;
+    pending = -1;
+    if (ended || SeekConfigFile(file, resume) != 0) break;
+  }
+  if (pending >= 0 && layout.has_station) {
+    CopyCommentLines(out, file, pending, kMostConfigBytes + 1);
+  }
   return kept;
 }
 }  // namespace
@@ -123,10 +237,11 @@ int FindNode(uint32_t first, uint32_t second) {
   return -1;
 }
 
-int ApplyHostsNames() {
+namespace {
+int ApplyHostsNamesRead(bool whole) {
   NodeEntry* table = GetNodeTable();
   const int count = GetNodeCount();
-  bool opened = ForEachConfigLine(kHostsFileName, [&](char** tokens, int n) {
+  bool opened = ForEachConfigLine(kHostsFileName, whole, [&](char** tokens, int n) {
     uint8_t ip[4];
     if (n < 2 || ParseIpAddress(tokens[0], ip) != 0) return true;
     for (int i = 0; i < count; ++i) {
@@ -139,23 +254,10 @@ int ApplyHostsNames() {
   return opened ? 0 : -1;
 }
 
-void ApplyNodeFileNames() {
-  NodeEntry* table = GetNodeTable();
-  ForEachConfigLine(kNodeFileName, [&](char** tokens, int n) {
-    uint32_t first, second;
-    if (ParseMacAddress(tokens[0], first, second) != 0) return true;
-    int index = FindNode(first, second);
-    if (index < 0) return true;
-    // Token 2, the IP address, leaves the station's measured address alone.
-    if (n >= 3) CopyNodeName(table[index].name, tokens[2]);
-    return true;
-  });
-}
-
-void MergeNodeFile() {
+void MergeNodeFileRead(bool whole) {
   NodeEntry* table = GetNodeTable();
   int n = GetNodeCount();
-  ForEachConfigLine(kNodeFileName, [&](char** tokens, int count) {
+  ForEachConfigLine(kNodeFileName, whole, [&](char** tokens, int count) {
     if (n >= kNodeTableSize) return false;
     uint32_t first, second;
     if (ParseMacAddress(tokens[0], first, second) != 0) return true;
@@ -176,26 +278,59 @@ void MergeNodeFile() {
   });
   SetNodeCount(static_cast<uint16_t>(n));
 }
+}  // namespace
+
+int ApplyHostsNames() { return ApplyHostsNamesRead(false); }
+
+void ApplyNodeFileNames() {
+  NodeEntry* table = GetNodeTable();
+  ForEachConfigLine(kNodeFileName, false, [&](char** tokens, int n) {
+    uint32_t first, second;
+    if (ParseMacAddress(tokens[0], first, second) != 0) return true;
+    int index = FindNode(first, second);
+    if (index < 0) return true;
+    // Token 2, the IP address, leaves the station's measured address alone.
+    if (n >= 3) CopyNodeName(table[index].name, tokens[2]);
+    return true;
+  });
+}
+
+void MergeNodeFile() { MergeNodeFileRead(false); }
 
 void SaveNodeFile() {
   const uint16_t saved = GetNodeCount();
-  MergeNodeFile();
-  ApplyHostsNames();
+  // Whole reads: a break while saving never leaves stations out.
+  MergeNodeFileRead(true);
+  ApplyHostsNamesRead(true);
   const unsigned n = GetNodeCount();
   // Written back under the name it was read from, whatever its case.
   char file_name[kConfigNameSize];
   if (FindDosName(kNodeFileName, file_name, sizeof file_name) != 0)
     std::snprintf(file_name, sizeof file_name, "%s", kNodeFileName);
+  FILE* earlier = OpenConfigFile(kNodeFileName, true);
+  if (earlier != nullptr) ScanNodeFileLayout(earlier);
   TextFile out;
-  if (CreateTextFile(out, file_name) != 0) {
+  // An earlier file larger than what is read would lose its end: it stays.
+  if ((earlier != nullptr && ConfigFileCut(earlier)) || CreateTextFile(out, file_name) != 0) {
+    CloseConfigFile(earlier);
     ShowMessage("", "    ファイルが開けません", "");
     SetNodeCount(saved);
     return;
   }
-  WriteText(out, "#ＴＯＲＭＡ用ノードリストファイル\n#\n");
+  for (const char* line : kNodeFileHeading) {
+    WriteText(out, line);
+    WriteText(out, "\n");
+  }
+  if (earlier != nullptr && layout.top_has_comment)
+    CopyCommentLines(out, earlier, layout.top_from, layout.top_to);
   const NodeEntry* table = GetNodeTable();
-  for (unsigned i = 0; i < n; ++i) WriteNodeLine(out, table[i]);
-  const unsigned kept = KeepUnwrittenLines(out);
+  for (unsigned i = 0; i < n; ++i) {
+    if (earlier != nullptr && layout.block_from[i] >= 0)
+      CopyCommentLines(out, earlier, layout.block_from[i], layout.block_to[i]);
+    WriteNodeLine(out, table[i]);
+  }
+  const unsigned kept = earlier != nullptr ? KeepUnwrittenLines(out, earlier) : 0;
+  CloseConfigFile(earlier);
   int closed = CloseTextFile(out);
   SetNodeCount(saved);
   if (closed != 0) {

@@ -83,7 +83,7 @@ int LoadVendorTable() {
   if (file == nullptr) return -1;
   vendor_block = static_cast<VendorEntry*>(AllocBlock(kVendorBlockSize));
   if (vendor_block == nullptr) {
-    std::fclose(file);
+    CloseConfigFile(file);
     ShowMessage(" メモリが足りないので", "   VENDOR.INIがロードできません", "");
     return -1;
   }
@@ -95,7 +95,7 @@ int LoadVendorTable() {
     if (count > 0 && FillEntry(tokens, count)) ++vendor_count;
     if (ended) break;
   }
-  std::fclose(file);
+  CloseConfigFile(file);
   return 0;
 }
 

@@ -4,8 +4,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/dos/host_keys.h"
+#include "platform/dos/host_messages.h"
 #include "platform/host/host_options.h"
 #include "platform/metrics/meter.h"
 #include "platform/metrics/metrics_server.h"
@@ -16,7 +19,26 @@
 
 namespace {
 std::atomic<bool> shut_down{false};
+
+// One line for each name file cut, the first time it is: a file read after
+// every measurement would otherwise say it again each time.
+constexpr int kToldCuts = 8;
+char told_cuts[kToldCuts][256];
+
+void ReportFileCut(const char* name, long long bytes) {
+  for (const char* told : told_cuts) {
+    if (std::strcmp(told, name) == 0) return;
+  }
+  for (char* told : told_cuts) {
+    if (told[0] == '\0') {
+      std::snprintf(told, sizeof told_cuts[0], "%s", name);
+      break;
+    }
+  }
+  ReportHostMessage("%s is larger than %lld MiB: only its first %lld MiB are read", name,
+                    bytes >> 20, bytes >> 20);
 }
+}  // namespace
 
 void InstallHostServices() {
   HostServices services;
@@ -28,6 +50,8 @@ void InstallHostServices() {
   services.link_bits_per_second = LinkBitsPerSecond;
   services.save_capture = CurrentHostOptions().save_capture;
   services.screen_language = CurrentHostOptions().english ? 1 : 0;
+  services.break_pending = BreakPending;
+  services.file_cut = ReportFileCut;
   SetHostServices(services);
 }
 

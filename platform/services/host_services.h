@@ -50,6 +50,13 @@ struct HostServices {
   // The language of the screens: 0 Japanese (the program's own), 1 English.
   // Files are written the same in either.
   int screen_language = 0;
+
+  // A Ctrl-Break (SIGINT, SIGTERM) is pending: the run is ending, and a long
+  // read of a name file may end early.
+  bool (*break_pending)() = [] { return false; };
+  // A name file (HOSTS, NODE.INI, VENDOR.INI) was read only to its first
+  // `bytes` bytes.
+  void (*file_cut)(const char* name, long long bytes) = [](const char*, long long) {};
 };
 
 // The services as the host filled them in (the stand-ins before that).

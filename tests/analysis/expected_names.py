@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.join(here, '..', 'support'))
 sys.path.insert(0, here)
 from capture_file import read_capture, replay_seconds  # noqa: E402
 from expected_alg import measure  # noqa: E402
+from node_file_layout import saved_node_file  # noqa: E402
 from sjis_text import config_lines  # noqa: E402
 
 
@@ -96,6 +97,25 @@ def merge_node_file(stations, directory):
                          'name': tokens[2][:18] if len(tokens) > 2 else b''})
 
 
+def earlier_node_file(directory):
+    try:
+        return open(os.path.join(directory, 'NODE.INI'), 'rb').read()
+    except OSError:
+        return None
+
+
+def station_of(raw):
+    """The station a raw line of NODE.INI names, read as the loader reads it."""
+    stored = bytearray()
+    for byte in raw:
+        if byte in b'#;' or len(stored) == 127:
+            break
+        stored.append(byte)
+    tokens = bytes(stored).replace(b'\t', b' ').split()
+    address = parse_mac(tokens[0]) if tokens else None
+    return tuple(address) if address is not None else None
+
+
 def address_column(s):
     if s['name']:
         return ' ' + s['name'].decode('cp932', 'replace').ljust(20 - (
@@ -119,12 +139,12 @@ def main():
     saved = [dict(s) for s in stations]
     merge_node_file(saved, directory)
     apply_hosts(saved, directory)
-    text = '#ＴＯＲＭＡ用ノードリストファイル\r\n#\r\n'.encode('cp932')
+    table = []
     for s in saved:
-        text += ':'.join('%02x' % b for b in s['mac']).encode()
-        text += ('\t%u.%u.%u.%u' % tuple(s['ip'])).encode() if s['ip_count'] else b'\t----'
-        text += b'\t' + s['name'] + b'\r\n'
-    open(out, 'wb').write(text)
+        line = ':'.join('%02x' % b for b in s['mac']).encode()
+        line += ('\t%u.%u.%u.%u' % tuple(s['ip'])).encode() if s['ip_count'] else b'\t----'
+        table.append((tuple(s["mac"]), line + b'\t' + s['name']))
+    open(out, 'wb').write(saved_node_file(earlier_node_file(directory), table, station_of))
     print(len(saved))
 
 

@@ -1,7 +1,10 @@
 // Station names from HOSTS and NODE.INI, the merge and the save of NODE.INI.
 #include "files/node_names.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -10,6 +13,10 @@
 #include "accounting/mac_slots.h"
 #include "accounting/node_table.h"
 #include "files/address_parse.h"
+#include "platform/dos/host_keys.h"
+#include "platform/dos/keyboard.h"
+#include "platform/host/host_machine.h"
+#include "platform/services/host_services.h"
 #include "tests/files/message_capture.h"
 #include "tests/files/scratch_dir.h"
 
@@ -302,3 +309,183 @@ TEST_F(NodeNames, FailedSaveKeepsTheOldFileAndSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+// A NODE.INI with comment lines around its station lines, as a user keeps it.
+const char kCommentedFile[] =
+    "# my office\r\n"
+    "\r\n"
+    "; the router\r\n"
+    "00:00:0c:12:34:56 ---- router\r\n"
+    "# the printer, second floor\r\n"
+    "  ; its old name was lp2\r\n"
+    "00:80:87:aa:bb:cc 172.16.0.1 printer\r\n"
+    "not a station line\r\n"
+    "# before a repeated line\r\n"
+    "00:80:87:aa:bb:cc 172.16.0.9 again\r\n"
+    "# end of the list\r\n";
+}  // namespace
+
+// The comment lines of NODE.INI stay where they stood: those that open the
+// file open it still, those before a station line stay before that station's
+// line, those that close it close it; a second save changes nothing.
+TEST_F(NodeNames, SaveKeepsCommentLinesInPlace) {
+  AddStation(kPrinter, "172.16.0.1");
+  AddStation(kServer, "10.0.0.2");
+  WriteBytes("NODE.INI", kCommentedFile);
+  MessageCapture messages;
+  SaveNodeFile();
+  EXPECT_EQ(messages.Take()[2], "全登録ノード数は 3 です");
+  const std::string want =
+      "#ＴＯＲＭＡ用ノードリストファイル\r\n#\r\n"
+      "# my office\r\n"
+      "\r\n"
+      "; the router\r\n"
+      "# the printer, second floor\r\n"
+      "  ; its old name was lp2\r\n"
+      "00:80:87:aa:bb:cc\t172.16.0.1\t\r\n"
+      "08:00:20:01:02:03\t10.0.0.2\t\r\n"
+      "00:00:0c:12:34:56\t----\trouter\r\n"
+      "# before a repeated line\r\n"
+      "# end of the list\r\n";
+  EXPECT_EQ(ReadBytes("NODE.INI"), want);
+  SaveNodeFile();
+  EXPECT_EQ(ReadBytes("NODE.INI"), want);
+}
+
+// Comment lines before station lines the table has no room for stay before
+// them, and the heading is not written twice; a file of comments alone keeps
+// them all, after the heading.
+TEST_F(NodeNames, CommentLinesStayWithTheLinesBeyondTheTable) {
+  std::string file = "#ＴＯＲＭＡ用ノードリストファイル\r\n#\r\n";
+  for (int i = 0; i < 514; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "# station %d\r\n02:00:00:00:%02x:%02x\r\n", i, i >> 8,
+                  i & 255);
+    file += line;
+  }
+  WriteBytes("NODE.INI", file);
+  MessageCapture messages;
+  SaveNodeFile();
+  EXPECT_EQ(messages.Take()[2], "全登録ノード数は 514 です");
+  const std::string saved = ReadBytes("NODE.INI");
+  EXPECT_EQ(saved.rfind("#ＴＯＲＭＡ用ノードリストファイル\r\n#\r\n# station 0\r\n", 0), 0u);
+  for (int i = 0; i < 514; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "# station %d\r\n02:00:00:00:%02x:%02x", i, i >> 8, i & 255);
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
+  }
+
+  WriteBytes("NODE.INI", "# nothing yet\r\n; but this\r\n");
+  SetNodeCount(0);
+  AddStation(kQuiet);
+  SaveNodeFile();
+  EXPECT_EQ(ReadBytes("NODE.INI"),
+            "#ＴＯＲＭＡ用ノードリストファイル\r\n#\r\n# nothing yet\r\n; but this\r\n"
+            "02:00:00:00:00:01\t----\t\r\n");
+}
+
+namespace {
+// Makes `name` a sparse file of `size` bytes holding `head` at its start and
+// `tail` at 20 MiB, past the bound of what is read.
+void WriteSparse(const char* name, const std::string& head, const std::string& tail, off_t size) {
+  WriteBytes(name, head);
+  ASSERT_EQ(truncate(name, size), 0);
+  FILE* f = std::fopen(name, "r+b");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(fseeko(f, off_t{20} << 20, SEEK_SET), 0);
+  std::fwrite(tail.data(), 1, tail.size(), f);
+  std::fclose(f);
+}
+
+// Standard error into a file of the scratch folder while it lives.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    saved_ = dup(STDERR_FILENO);
+    int file = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+  }
+  ~StderrCapture() {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  std::string Text() { return ReadBytes("stderr.txt"); }
+
+ private:
+  int saved_;
+};
+}  // namespace
+
+// A name file larger than 16 MiB (a sparse one of 1 GiB here) is read only to
+// 16 MiB: a name before the bound is taken, one past it is not, and one line
+// on standard error says so, once. A NODE.INI that large is not rewritten, so
+// nothing past the bound is lost.
+TEST_F(NodeNames, HugeNameFilesAreReadToTheirFirst16MiB) {
+  InstallHostServices();
+  AddStation(kRouter, "192.168.1.1");
+  AddStation(kServer, "10.0.0.2");
+  WriteSparse("HOSTS", "192.168.1.1 gateway\n", "\n10.0.0.2 late\n", off_t{1} << 30);
+  std::string first_err, err;
+  std::vector<std::string> lines;
+  {
+    StderrCapture capture;
+    EXPECT_EQ(ApplyHostsNames(), 0);
+    EXPECT_EQ(ApplyHostsNames(), 0);
+    first_err = capture.Text();
+    EXPECT_STREQ(GetNodeTable()[0].name, "gateway");
+    EXPECT_STREQ(GetNodeTable()[1].name, "");
+
+    // Exactly 16 MiB is read whole, without a word.
+    std::string exact(16 << 20, ' ');
+    const std::string line = "\n10.0.0.2 server\n";
+    exact.replace(exact.size() - line.size(), line.size(), line);
+    WriteBytes("hosts.16", exact);
+    ASSERT_EQ(rename("hosts.16", "HOSTS"), 0);
+    EXPECT_EQ(ApplyHostsNames(), 0);
+    EXPECT_STREQ(GetNodeTable()[1].name, "server");
+
+    WriteSparse("NODE.INI", "00:00:0c:12:34:56 ---- router\n", "\n08:00:20:01:02:03 ---- late\n",
+                off_t{1} << 30);
+    MessageCapture messages;
+    SaveNodeFile();
+    lines = messages.Take();
+    err = capture.Text();
+  }
+  EXPECT_EQ(first_err, "torma: HOSTS is larger than 16 MiB: only its first 16 MiB are read\n");
+  EXPECT_EQ(lines, std::vector<std::string>{"    ファイルが開けません"});
+  struct stat st;
+  ASSERT_EQ(stat("NODE.INI", &st), 0);
+  EXPECT_EQ(st.st_size, off_t{1} << 30);
+  EXPECT_EQ(GetNodeCount(), 2);
+  EXPECT_EQ(err,
+            "torma: HOSTS is larger than 16 MiB: only its first 16 MiB are read\n"
+            "torma: NODE.INI is larger than 16 MiB: only its first 16 MiB are read\n");
+  SetHostServices(HostServices{});
+}
+
+// A break (SIGINT, SIGTERM) while a name file is read ends the read at once:
+// the run is ending and waits for no file. The save's own reads go on.
+TEST_F(NodeNames, ABreakEndsTheReadOfANameFile) {
+  InstallHostServices();
+  AddStation(kRouter, "192.168.1.1");
+  AddStation(kServer, "10.0.0.2");
+  std::string hosts(1 << 20, ' ');
+  hosts += "\n192.168.1.1 gateway\n";
+  WriteBytes("HOSTS", hosts);
+  RaiseBreak();
+  EXPECT_EQ(ApplyHostsNames(), 0);
+  EXPECT_STREQ(GetNodeTable()[0].name, "");
+  ApplyNodeFileNames();
+  MessageCapture messages;
+  SaveNodeFile();
+  messages.Take();
+  EXPECT_TRUE(BreakPending());
+  ResetKeyboard();
+  SetHostServices(HostServices{});
+  EXPECT_EQ(ReadBytes("NODE.INI"),
+            "#ＴＯＲＭＡ用ノードリストファイル\r\n#\r\n"
+            "00:00:0c:12:34:56\t192.168.1.1\tgateway\r\n"
+            "08:00:20:01:02:03\t10.0.0.2\t\r\n");
+}

@@ -19,6 +19,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
 from capture_file import read_capture  # noqa: E402
+from node_file_layout import saved_node_file  # noqa: E402
 from sjis_text import config_lines  # noqa: E402
 
 
@@ -123,6 +124,18 @@ def merge(path, stations):
     return out
 
 
+def station_of(raw):
+    """The station a raw line of NODE.INI names, read as the loader reads it."""
+    stored = bytearray()
+    for byte in raw:
+        if byte in b'#;' or len(stored) == 127:
+            break
+        stored.append(byte)
+    tokens = bytes(stored).replace(b'\t', b' ').split()
+    mac = parse_groups(tokens[0], 6, 16) if tokens else None
+    return tuple(mac) if mac is not None else None
+
+
 SEPARATOR = rb'[\x00-\x08\x0a-\x1f\x21-\x2f\x3a-\x40\x5b-\x60\x7b-\x7f]'
 HEX3 = rb'([0-9A-Fa-f]{0,3})'
 
@@ -207,12 +220,16 @@ def cmd_save(directory, out):
     apply_node_file(directory, stations)
     stations = merge(directory + '/NODE.INI', stations)
     apply_hosts(directory, stations)
-    text = sjis('#ＴＯＲＭＡ用ノードリストファイル\n#\n')
+    table = []
     for s in stations:
-        text += b':'.join(b'%02x' % b for b in s.mac)
-        text += b'\t' + (b'.'.join(b'%d' % b for b in s.ip) if s.ip_count else b'----')
-        text += b'\t' + s.name + b'\n'
-    open(out, 'wb').write(text.replace(b'\n', b'\r\n'))
+        line = b':'.join(b'%02x' % b for b in s.mac)
+        line += b'\t' + (b'.'.join(b'%d' % b for b in s.ip) if s.ip_count else b'----')
+        table.append((tuple(s.mac), line + b'\t' + s.name))
+    try:
+        earlier = open(directory + '/NODE.INI', 'rb').read()
+    except OSError:
+        earlier = None
+    open(out, 'wb').write(saved_node_file(earlier, table, station_of))
     print(len(stations))
 
 
