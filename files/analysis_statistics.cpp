@@ -94,6 +94,7 @@ int WriteAnalysisFile(const char* name, bool fresh) {
 void SaveAnalysisStatistics() {
   const AnalysisResult& r = GetAnalysisResult();
   if (r.elapsed_seconds == 0) {
+    CurrentHostServices().save_failed(" ", "nothing measured");
     ShowMessage(" ", "     データがありません", "");
     return;
   }
@@ -111,6 +112,7 @@ void SaveAnalysisStatistics() {
     const int chosen = ChooseSaveStem(SaveKind::kAnalysis, r.measurement, base, kExtensions,
                                       with_capture ? 2 : 1, stem);
     if (chosen < 0) {
+      CurrentHostServices().save_failed(base, "every free name is taken");
       ShowMessage(base, "    ファイルが開けません", "");
       return;
     }
@@ -118,21 +120,26 @@ void SaveAnalysisStatistics() {
     result = WriteAnalysisFile(name, chosen == 0);
   }
   if (result == -1) {
+    CurrentHostServices().save_failed(name, "the file can't be created");
     ShowMessage(name, "    ファイルが開けません", "");
     return;
   }
   if (result != 0) {
+    CurrentHostServices().save_failed(name, "writing the file failed");
     ShowMessage(name, "    書き込みに失敗しました", "");
     return;
   }
   NoteSavedStem(SaveKind::kAnalysis, r.measurement, stem);
+  CurrentHostServices().file_saved(name);
   if (with_capture) {
     char capture_name[13];
     std::snprintf(capture_name, sizeof capture_name, "%s.PCA", stem);
     if (WriteCaptureFile(capture_name) != 0) {
+      CurrentHostServices().save_failed(capture_name, "writing the file failed");
       ShowMessage(capture_name, "    書き込みに失敗しました", "");
       return;
     }
+    CurrentHostServices().file_saved(capture_name);
     char both[24];
     std::snprintf(both, sizeof both, "%s + .PCA", name);
     ShowMessage(both, "　　というファイル名で", "　　　　データをセーブしました");

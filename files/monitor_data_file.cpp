@@ -10,6 +10,7 @@
 #include "accounting/monitor_series.h"
 #include "files/save_name.h"
 #include "files/text_file.h"
+#include "platform/services/host_services.h"
 #include "screen/graphics.h"
 #include "screen/message_box.h"
 
@@ -63,6 +64,7 @@ int WriteNewMonitorFile(const char* name) { return WriteMonitorFileAs(name, true
 
 void SaveMonitorData() {
   if (GetMonitorSeries().count == 0) {
+    CurrentHostServices().save_failed(" ", "nothing measured");
     ShowMessage(" ", "     データがありません", "");
     return;
   }
@@ -79,6 +81,7 @@ void SaveMonitorData() {
     const int chosen =
         ChooseSaveStem(SaveKind::kMonitor, series.measurement, base, kExtensions, 1, stem);
     if (chosen < 0) {
+      CurrentHostServices().save_failed(base, "every free name is taken");
       ShowMessage(base, "    ファイルが開けません", "");
       return;
     }
@@ -87,10 +90,13 @@ void SaveMonitorData() {
   }
   if (result == 0) NoteSavedStem(SaveKind::kMonitor, series.measurement, stem);
   if (result == -1) {
+    CurrentHostServices().save_failed(name, "the file can't be created");
     ShowMessage(name, "    ファイルが開けません", "");
   } else if (result != 0) {
+    CurrentHostServices().save_failed(name, "writing the file failed");
     ShowMessage(name, "    書き込みに失敗しました", "");
   } else {
+    CurrentHostServices().file_saved(name);
     ShowMessage(name, "　　というファイル名で", "　　　　データをセーブしました");
   }
 }

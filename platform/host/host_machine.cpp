@@ -10,6 +10,7 @@
 #include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
 #include "platform/host/host_options.h"
+#include "platform/host/run_command.h"
 #include "platform/metrics/meter.h"
 #include "platform/metrics/metrics_server.h"
 #include "platform/net/host_driver.h"
@@ -42,16 +43,18 @@ void ReportFileCut(const char* name, long long bytes) {
 
 void InstallHostServices() {
   HostServices services;
-  services.meter_monitor_start = MeterMonitorStart;
-  services.meter_monitor_second = MeterMonitorSecond;
-  services.meter_analysis_start = MeterAnalysisStart;
-  services.meter_analysis_second = MeterAnalysisSecond;
+  services.meter_monitor_start = StartMonitorSeconds;
+  services.meter_monitor_second = StepMonitorSecond;
+  services.meter_analysis_start = StartAnalysisSeconds;
+  services.meter_analysis_second = StepAnalysisSecond;
   services.meter_measurement_end = MeterMeasurementEnd;
   services.link_bits_per_second = LinkBitsPerSecond;
   services.save_capture = CurrentHostOptions().save_capture;
   services.screen_language = CurrentHostOptions().english ? 1 : 0;
   services.break_pending = BreakPending;
   services.file_cut = ReportFileCut;
+  services.file_saved = NoteFileSaved;
+  services.save_failed = NoteSaveFailed;
   SetHostServices(services);
 }
 
@@ -61,6 +64,7 @@ void ShutdownHost() {
   RemoveHostDriver();
   ResetClockModel();
   CloseDisplay();
+  WriteHeldRunLines();
   std::fflush(stdout);
   // The frames the capture lost are reported now that no display holds the
   // terminal.

@@ -1,10 +1,14 @@
 // Host entry point: takes the host options, sets up the machine (display,
 // packet driver, keyboard script, clock) and runs the system.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/display/display.h"
@@ -17,6 +21,7 @@
 #include "platform/host/host_machine.h"
 #include "platform/host/host_options.h"
 #include "platform/host/key_script.h"
+#include "platform/host/run_command.h"
 #include "platform/metrics/metrics_server.h"
 #include "platform/metrics/metrics_text.h"
 #include "platform/net/capture_options.h"
@@ -58,10 +63,40 @@ void ResolveLinkSpeed() {
 }
 // Runs before the host machine goes. A start-up that failed leaves its reason
 // in the window until it has been read (never in a scripted run).
+// An unattended run whose save failed ends with 1 instead of the system's 0.
 void EndRun(int code) {
-  if (code == 255 && !CurrentHostOptions().has_keys && CurrentDisplay() == &kSdlDisplay)
+  if (code == 255 && !CurrentHostOptions().has_keys && CurrentHostOptions().run.empty() &&
+      CurrentDisplay() == &kSdlDisplay)
     HoldTextScreenUntilKey();
   ShutdownHost();
+  if (code == 0 && RunSaveFailed()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(1);
+  }
+}
+
+// Makes the folder and the folders above it that are missing, and makes it
+// the current folder. Returns 0, or -1 with the reason.
+int EnterOutputFolder(const std::string& folder, std::string& error) {
+  std::string path;
+  size_t at = 0;
+  while (at <= folder.size()) {
+    size_t slash = folder.find('/', at);
+    if (slash == std::string::npos) slash = folder.size();
+    path = folder.substr(0, slash);
+    at = slash + 1;
+    if (path.empty()) continue;  // the root
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = "--output-dir: can't make " + path + ": " + std::strerror(errno);
+      return -1;
+    }
+  }
+  if (chdir(folder.c_str()) != 0) {
+    error = "--output-dir: can't work in " + folder + ": " + std::strerror(errno);
+    return -1;
+  }
+  return 0;
 }
 }  // namespace
 
@@ -128,6 +163,18 @@ int main(int argc, char** argv) {
     ShutdownHost();
     return 255;
   }
+  // The terminal's screen is drawn on standard output.
+  if (display == "terminal" && options.has_json_lines && options.json_lines == "-") {
+    ReportHostMessage("--json-lines -: the terminal display draws on standard output; name a file");
+    ShutdownHost();
+    return 255;
+  }
+  HoldRunLines(display == "terminal");
+  if (StartRunCommand(error) != 0) {
+    ReportHostMessage("%s", error.c_str());
+    ShutdownHost();
+    return 255;
+  }
 
   // A source that can't be opened leaves no driver resident; the system then
   // says it found none. The reason goes to standard error first.
@@ -141,6 +188,12 @@ int main(int argc, char** argv) {
     if (error.find("permission") != std::string::npos) ReportCaptureHint();
   }
   if (options.link_auto) ResolveLinkSpeed();
+  // The capture file is open: the run may now work in its own folder.
+  if (!options.output_dir.empty() && EnterOutputFolder(options.output_dir, error) != 0) {
+    ReportHostMessage("%s", error.c_str());
+    ShutdownHost();
+    return 255;
+  }
   SetMetricsSource(MetricsSourceLabel(HostDriverSource()));
 
   InstallHostServices();

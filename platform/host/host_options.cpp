@@ -12,6 +12,7 @@
 
 #include "platform/dos/host_messages.h"
 #include "platform/host/key_script.h"
+#include "platform/host/run_command.h"
 #include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
 
@@ -174,6 +175,7 @@ bool TakeDriver(const std::string& value, OptionState& state) {
 }
 
 bool TakeSpeed(const std::string& value, OptionState& state) {
+  state.options.speed_given = true;
   if (ParseSpeed(value, state.options)) return true;
   state.error = "bad --speed value '" + value + "' (a factor from 0.001 to 1000000, or lockstep)";
   return false;
@@ -307,6 +309,59 @@ bool TakeLanguage(const std::string& value, OptionState& state) {
   return false;
 }
 
+bool TakeRun(const std::string& value, OptionState& state) {
+  if (value != "monitor" && value != "analysis") {
+    state.error = "bad --run value '" + value + "' (monitor or analysis)";
+    return false;
+  }
+  state.options.run = value;
+  return true;
+}
+
+bool TakeRunTime(const std::string& name, const std::string& value, uint32_t& seconds,
+                 OptionState& state) {
+  if (ParseRunTime(value, seconds) == 0) return true;
+  state.error = "bad " + name + " value '" + value +
+                "' (a time such as 90s, 15m, 8h or 2d; from 1 s to 2147483647 s)";
+  return false;
+}
+
+bool TakeDuration(const std::string& value, OptionState& state) {
+  return TakeRunTime("--duration", value, state.options.duration, state);
+}
+
+bool TakeInterval(const std::string& value, OptionState& state) {
+  return TakeRunTime("--interval", value, state.options.interval, state);
+}
+
+bool TakeOutputDir(const std::string& value, OptionState& state) {
+  if (value.empty()) {
+    state.error = "bad --output-dir value '' (a folder)";
+    return false;
+  }
+  state.options.output_dir = value;
+  return true;
+}
+
+bool TakeCapture(const std::string& value, OptionState& state) {
+  if (value != "fill" && value != "ring") {
+    state.error = "bad --capture value '" + value + "' (fill or ring)";
+    return false;
+  }
+  state.options.capture_start = value;
+  return true;
+}
+
+bool TakeJsonLines(const std::string& value, OptionState& state) {
+  if (value.empty()) {
+    state.error = "bad --json-lines value '' (a file, or - for standard output)";
+    return false;
+  }
+  state.options.json_lines = value;
+  state.options.has_json_lines = true;
+  return true;
+}
+
 // One option of the host: the names it is given by, whether the next
 // argument is its value, and its handler.
 struct HostOption {
@@ -336,7 +391,16 @@ constexpr HostOption kHostOptions[] = {
     {"--save-capture", nullptr, false, TakeSaveCapture},
     {"--capture-buffer", nullptr, true, TakeCaptureBuffer},
     {"--lang", nullptr, true, TakeLanguage},
+    {"--run", nullptr, true, TakeRun},
+    {"--duration", nullptr, true, TakeDuration},
+    {"--interval", nullptr, true, TakeInterval},
+    {"--output-dir", nullptr, true, TakeOutputDir},
+    {"--capture", nullptr, true, TakeCapture},
+    {"--json-lines", nullptr, true, TakeJsonLines},
 };
+
+// The most seconds a monitor measurement's file holds.
+constexpr uint32_t kLongestMonitorInterval = 32767;
 
 const HostOption* FindHostOption(const std::string& arg) {
   for (const HostOption& option : kHostOptions) {
@@ -344,6 +408,42 @@ const HostOption* FindHostOption(const std::string& arg) {
       return &option;
   }
   return nullptr;
+}
+
+// The options of an unattended run, checked once all are read.
+bool CheckRunCombinations(OptionState& state) {
+  HostOptions& options = state.options;
+  if (options.run.empty()) {
+    const char* needs_run = options.duration != 0            ? "--duration"
+                            : options.interval != 0          ? "--interval"
+                            : !options.output_dir.empty()    ? "--output-dir"
+                            : !options.capture_start.empty() ? "--capture"
+                                                             : nullptr;
+    if (needs_run != nullptr) {
+      state.error = std::string(needs_run) + " needs --run monitor|analysis";
+      return false;
+    }
+    return true;
+  }
+  // The run drives the keys itself.
+  if (options.has_keys) {
+    state.error = "--keys and --run both drive the keys: give one of them";
+    return false;
+  }
+  if (!options.capture_start.empty() && options.run != "analysis") {
+    state.error = "--capture needs --run analysis";
+    return false;
+  }
+  if (options.run == "monitor" && options.interval > kLongestMonitorInterval) {
+    state.error = "--interval: a monitor measurement's file holds at most 32767 s";
+    return false;
+  }
+  // A file is analysed as fast as the machine goes unless a pace is named.
+  if (options.driver.rfind("file:", 0) == 0 && !options.speed_given) {
+    options.lockstep = true;
+    options.speed = "lockstep";
+  }
+  return true;
 }
 
 // The options that only make sense together, checked once all are read.
@@ -359,7 +459,7 @@ bool CheckCombinations(OptionState& state) {
     state.error = "--direction both needs live capture (-i IF)";
     return false;
   }
-  return true;
+  return CheckRunCombinations(state);
 }
 
 // The host's options come off the command line; every other argument, and
@@ -443,6 +543,14 @@ void PrintUsage(FILE* out) {
       "  --save-capture              analysis F5 also writes MMDDhhmm.PCA (pcap)\n"
       "  --capture-buffer BYTES      kernel ring of a live capture (64M)\n"
       "  --lang ja|en                the screens' language (default ja, or TORMA_LANG)\n"
+      "  --run monitor|analysis      measure at once, save at the end (of the file,\n"
+      "                              --duration, SIGINT/SIGTERM/SIGHUP, F1), print\n"
+      "                              'wrote FILE' for each file saved\n"
+      "  --duration TIME             --run: measure for TIME (90s, 15m, 8h, 2d)\n"
+      "  --interval TIME             --run: one measurement and file every TIME\n"
+      "  --output-dir DIR            --run: work and save in DIR (made if missing)\n"
+      "  --capture fill|ring         --run analysis: capture frames as F3/F4 do\n"
+      "  --json-lines FILE|-         one JSON object per measured second\n"
       "  --help, --version\n"
       "  /tt  Enter in the capture list opens the frame dump\n"
       "  /dd  go on without a packet driver\n",

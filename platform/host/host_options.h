@@ -29,6 +29,14 @@ struct HostOptions {
   bool save_capture = false;        // --save-capture: F5 in analysis also writes a pcap
   uint64_t capture_buffer = 0;      // --capture-buffer; 0 = the live source's own (64 MiB)
   bool english = false;             // --lang en (or TORMA_LANG=en): the screens in English
+  bool speed_given = false;         // --speed was named
+  std::string run;                  // --run monitor|analysis; "" none
+  uint32_t duration = 0;            // --duration, seconds; 0: no limit
+  uint32_t interval = 0;            // --interval, seconds; 0: one measurement
+  std::string output_dir;           // --output-dir; "" the current folder
+  std::string capture_start;        // --capture fill|ring; "" none
+  bool has_json_lines = false;
+  std::string json_lines;  // --json-lines FILE, or "-" for standard output
   bool help = false;
   bool version = false;
   std::vector<std::string> system_args;  // argv[0] and what the system sees

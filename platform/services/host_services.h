@@ -57,6 +57,12 @@ struct HostServices {
   // A name file (HOSTS, NODE.INI, VENDOR.INI) was read only to its first
   // `bytes` bytes.
   void (*file_cut)(const char* name, long long bytes) = [](const char*, long long) {};
+
+  // A save (F5) wrote the file `name` in the current folder.
+  void (*file_saved)(const char* name) = [](const char*) {};
+  // A save wrote nothing more: `name` is the file it was writing (" " when
+  // it had none), `reason` says why in a few words.
+  void (*save_failed)(const char* name, const char* reason) = [](const char*, const char*) {};
 };
 
 // The services as the host filled them in (the stand-ins before that).
