@@ -31,7 +31,11 @@
 //
 // The statistics are the interface's kernel counters, read from
 // /sys/class/net/IF/statistics and cut to 32 bits (with both directions the
-// transmit counters are added to the receive counters); the kernel's drops for
+// transmit counters are added to the receive counters). A kernel counter that
+// went back started again (the interface made anew under its name, its driver
+// reloaded, the device plugged in again): it goes on from what it had shown,
+// by what it counts from its new start, with one line on standard error; a
+// counter that can't be read stands where it was. The kernel's drops for
 // this capture (ring full) are added to the packets lost and published as the
 // source's lost frames.
 #include <pcap/pcap.h>
@@ -100,6 +104,16 @@ struct LiveState {
 };
 
 LiveState live;
+
+// The interface's kernel counters as the statistics show them: each goes on
+// from `base`, the counts of the kernel counter's earlier starts, by the value
+// last read. Foreground.
+enum LiveCounter { kRxPackets, kTxPackets, kRxBytes, kTxBytes, kRxErrors, kTxErrors, kCounters };
+struct CounterTrack {
+  uint64_t base = 0;
+  uint64_t last = 0;
+};
+CounterTrack counter_tracks[kCounters];
 StagedFrame staged_frames[kStagedFrames];
 alignas(64) uint8_t staged_bytes[kStagedBytes];
 std::atomic<uint64_t> drops{0};  // published for get_statistics and the loss report
@@ -279,6 +293,7 @@ int StageFromRing() {
 
 int LiveOpen(const std::string& interface, SourceIdentity& identity, std::string& error) {
   live = LiveState{};
+  for (CounterTrack& track : counter_tracks) track = CounterTrack{};
   drops.store(0, std::memory_order_release);
   if (interface.empty()) {
     error = "live: needs the name of an interface";
@@ -393,14 +408,34 @@ void LiveReadStatistics(HostDriverStatistics& s) {
     const char* leaf;
     uint32_t* field;
   };
-  const Counter counters[] = {
-      {"statistics/rx_packets", &s.packets_in}, {"statistics/tx_packets", &s.packets_out},
-      {"statistics/rx_bytes", &s.bytes_in},     {"statistics/tx_bytes", &s.bytes_out},
-      {"statistics/rx_errors", &s.errors_in},   {"statistics/tx_errors", &s.errors_out},
+  const Counter counters[kCounters] = {
+      {"rx_packets", &s.packets_in}, {"tx_packets", &s.packets_out}, {"rx_bytes", &s.bytes_in},
+      {"tx_bytes", &s.bytes_out},    {"rx_errors", &s.errors_in},    {"tx_errors", &s.errors_out},
   };
-  for (const Counter& c : counters) {
+  const Counter* went_back = nullptr;
+  uint64_t back_from = 0, back_to = 0;
+  for (int i = 0; i < kCounters; ++i) {
+    CounterTrack& track = counter_tracks[i];
     uint64_t value = 0;
-    if (ReadSysfsNumber(c.leaf, value)) *c.field = static_cast<uint32_t>(value);
+    if (ReadSysfsNumber(std::string("statistics/") + counters[i].leaf, value)) {
+      if (value < track.last) {
+        if (went_back == nullptr) {
+          went_back = &counters[i];
+          back_from = track.last;
+          back_to = value;
+        }
+        track.base += track.last;
+      }
+      track.last = value;
+    }
+    *counters[i].field = static_cast<uint32_t>(track.base + track.last);
+  }
+  if (went_back != nullptr) {
+    ReportHostMessage(
+        "interface %s: its counters started again (%s went from %llu to %llu); counting on from "
+        "the new start",
+        live.interface.c_str(), went_back->leaf, static_cast<unsigned long long>(back_from),
+        static_cast<unsigned long long>(back_to));
   }
   s.packets_lost += static_cast<uint32_t>(drops.load(std::memory_order_acquire));
   if (LiveBothDirections()) {
