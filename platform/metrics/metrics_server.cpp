@@ -75,6 +75,8 @@ int ParseAddress(const std::string& value, Address& out, std::string& error) {
     }
     host = value.substr(0, colon);
     port = value.substr(colon + 1);
+    // The one name taken: the loopback address it stands for everywhere.
+    if (host == "localhost") host = "127.0.0.1";
   }
   char* end = nullptr;
   long number = port.empty() || port.size() > 5 || port[0] < '0' || port[0] > '9'

@@ -170,6 +170,12 @@ std::string FormatMetrics(const MeterReading& r, const std::string& source) {
   double bits = (static_cast<double>(r.second_frames) * 12.0 + r.second_bytes) * 8.0;
   e.Family("torma_utilisation_ratio", "gauge", "Share of the link used in the last second.");
   e.Ratio("torma_utilisation_ratio", bits / MeterLinkBitsPerSecond());
+  // In bytes, the base unit the exposition format asks for: 1,250,000 for a
+  // 10 Mbit/s segment.
+  e.Family("torma_link_bytes_per_second", "gauge",
+           "Speed of the link the utilisation is taken against, in bytes per second.");
+  e.Count("torma_link_bytes_per_second", nullptr, nullptr,
+          static_cast<uint64_t>(MeterLinkBitsPerSecond()) / 8);
   e.Family("torma_frames_per_second", "gauge", "Frames of the last second.");
   e.Count("torma_frames_per_second", nullptr, nullptr, r.second_frames);
   e.Family("torma_stations", "gauge", "Stations in the node table at the last analysis second.");

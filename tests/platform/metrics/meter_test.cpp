@@ -180,12 +180,14 @@ TEST(MetricsText, FiguresAndLabels) {
   EXPECT_EQ(s["torma_measurement_running{source=\"live:eth0\",mode=\"monitor\"}"], "0");
   // (1000 frames x 12 + 1,000,000 bytes) x 8 bits of 10 Mbit/s, then of 1 Gbit/s.
   EXPECT_EQ(s["torma_utilisation_ratio{source=\"live:eth0\"}"], "0.8096");
+  EXPECT_EQ(s["torma_link_bytes_per_second{source=\"live:eth0\"}"], "1250000");
   SetLinkBitsPerSecond(1'000'000'000);
   s = Series(FormatMetrics(r, "live:eth0"));
   SetLinkBitsPerSecond(kDefaultLinkBits);
   EXPECT_EQ(s["torma_utilisation_ratio{source=\"live:eth0\"}"], "0.008096");
+  EXPECT_EQ(s["torma_link_bytes_per_second{source=\"live:eth0\"}"], "125000000");
   EXPECT_EQ(s["torma_frames_per_second{source=\"live:eth0\"}"], "1000");
-  EXPECT_EQ(s.size(), 1u + 4 + 7 + 1 + 7 + 3 + 2 + 1);  // every series, once
+  EXPECT_EQ(s.size(), 1u + 4 + 7 + 1 + 7 + 4 + 2 + 1);  // every series, once
 }
 
 TEST(MetricsText, SourceLabels) {

@@ -107,10 +107,11 @@ def value(series, name, **labels):
     return None
 
 
-def start_torma(args, cwd, keys, port=None, on_retry=None):
-    """Starts the program with --metrics on `port` or a free one; returns
-    (process, port) once the endpoint answers. When the port was taken
-    meanwhile, `on_retry` learns the next one tried before it is."""
+def start_torma(args, cwd, keys, port=None, on_retry=None, host='127.0.0.1'):
+    """Starts the program with --metrics on `port` or a free one of `host`
+    (and with the key script `keys` unless it is None); returns (process,
+    port) once the endpoint answers. When the port was taken meanwhile,
+    `on_retry` learns the next one tried before it is."""
     for attempt in range(10):
         if attempt > 0 or port is None:
             port = free_port()
@@ -119,7 +120,8 @@ def start_torma(args, cwd, keys, port=None, on_retry=None):
         out = open(os.path.join(cwd, 'stdout'), 'wb')
         err = open(os.path.join(cwd, 'stderr'), 'wb')
         p = subprocess.Popen([TORMA] + args + ['--display', 'none', '--metrics',
-                                               '127.0.0.1:%d' % port, '--keys', keys],
+                                               '%s:%d' % (host, port)] +
+                             ([] if keys is None else ['--keys', keys]),
                              cwd=cwd, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
         children.append(p)
 
@@ -185,7 +187,7 @@ def run_bad(value_text, what):
 def check_bad_input(scratch):
     for text in ['0', '65536', '99999', '-1', 'abc', '80x', '', ':', '127.0.0.1:', ':80',
                  '1.2.3:80', '256.1.1.1:80', '::1:80', '[::1]', '[::1]80', '[nonsense]:80',
-                 'localhost:80']:
+                 'host.example:80', 'localhost.:80']:
         run_bad(text, 'value %r' % text)
     # A port some other socket listens on.
     with socket.socket() as holder:
@@ -271,7 +273,8 @@ def check_scrape(scratch):
                  'torma_frames_lost_total', 'torma_protocol_frames_total',
                  'torma_snap_frames_total', 'torma_size_frames_total', 'torma_utilisation_ratio',
                  'torma_frames_per_second', 'torma_stations', 'torma_measurement_running',
-                 'torma_measurement_seconds', 'torma_build_info']:
+                 'torma_measurement_seconds', 'torma_build_info',
+                 'torma_link_bytes_per_second']:
         if name not in families:
             fail('no %s' % name)
     check(value(series, 'torma_build_info', version='0.54'), 1.0, 'build info')
@@ -331,6 +334,29 @@ def check_modes(scratch):
     if not 0 < analysed < m.total:
         fail('the analysis measurement counted %s of %s frames' % (analysed, m.total))
     check(end(p), 3, 'exit code after the break')
+
+
+def check_run(scratch):
+    """--run: the measurement runs from start-up, so the counters grow
+    without a key; the endpoint takes localhost:PORT; the link's speed is a
+    gauge of its own; SIGTERM saves the measurement and ends with 0."""
+    p, port = start_torma(['--driver', 'demo', '--run', 'analysis', '--link-speed', '100M'],
+                          scratch, None, host='localhost')
+
+    def counting():
+        r = http_get(port)
+        if r is None or r[0] != 200:
+            return None
+        s = parse_metrics(r[2].decode())
+        done = value(s, 'torma_measurement_running', mode='analysis') == 1 and \
+            value(s, 'torma_frames_total') > 0 and value(s, 'torma_measurement_seconds') > 0
+        return s if done else None
+    series = wait_for(counting, 'the measurement started by --run to count frames')
+    check(value(series, 'torma_link_bytes_per_second'), 12500000.0, 'link speed of 100M')
+    check(end(p, signal.SIGTERM), 0, 'exit code after SIGTERM')
+    with open(os.path.join(scratch, 'stdout'), encoding='utf-8') as f:
+        wrote = [line for line in f if line.startswith('wrote ')]
+    check(len(wrote), 1, 'wrote lines after SIGTERM')
 
 
 # --- a flood while a replay runs ---------------------------------------------
@@ -540,6 +566,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix='torma-metrics-')
     try:
         {'bad-input': check_bad_input, 'scrape': check_scrape, 'modes': check_modes,
+         'run': check_run,
          'flood': check_flood,
          'prometheus': check_prometheus}[sys.argv[1]](scratch)
     finally:
