@@ -23,8 +23,19 @@ struct Failure {
   std::string reason;
 };
 
-// The file's lines in UTF-8, without their CR LF or LF.
-int ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& reason) {
+// The most lines a .FLG or .ALG holds before its blank end: the heading and
+// 32767 seconds. Lines past these are not kept, only looked at.
+constexpr size_t kMostKeptLines = 7 + 32767 + 1;
+// Far longer than any line the analyser writes; what is past it isn't kept.
+constexpr size_t kLongestLine = 64 * 1024;
+
+// The file's lines in UTF-8, without their CR LF or LF, streamed: only the
+// first kMostKeptLines are kept (the rest must be empty in any of the
+// analyser's measurement files: `first_text_after` gets the number of the
+// first that isn't, 0 for none). `blank` tells a file that holds nothing but
+// blanks and line breaks.
+int ReadLines(const std::string& path, std::vector<std::string>& lines, size_t& first_text_after,
+              bool& blank, std::string& reason) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) {
     reason = std::strerror(errno);
@@ -43,23 +54,37 @@ int ReadLines(const std::string& path, std::vector<std::string>& lines, std::str
     reason = std::strerror(errno);
     return -1;
   }
-  std::string bytes(static_cast<size_t>(info.st_size), '\0');
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+  first_text_after = 0;
+  blank = true;
+  std::string line;
+  size_t number = 0;
+  auto finish = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++number;
+    if (lines.size() < kMostKeptLines) {
+      lines.push_back(SjisToUtf8(line));
+    } else if (first_text_after == 0 && !line.empty()) {
+      first_text_after = number;
+    }
+    line.clear();
+  };
+  bool open_line = false;
+  for (int c; (c = std::getc(in)) != EOF;) {
+    if (c == '\n') {
+      finish();
+      open_line = false;
+      continue;
+    }
+    open_line = true;
+    if (c != ' ' && c != '\t' && c != '\r') blank = false;
+    if (line.size() < kLongestLine) line += static_cast<char>(c);  // longer ones kept cut
+  }
+  if (open_line) finish();
   const bool failed = std::ferror(in) != 0;
   std::fclose(in);
   if (failed) {
     reason = "can't be read";
     return -1;
-  }
-  bytes.resize(got);
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(SjisToUtf8(line));
-    start = end + 1;
   }
   return 0;
 }
@@ -124,7 +149,9 @@ bool LabelledNumber(const std::string& line, const char* label, uint32_t& value)
 }
 
 bool ValidStart(const StartTime& s) {
-  return s.year >= 1980 && s.year <= 9999 && s.month >= 1 && s.month <= 12 && s.day >= 1 &&
+  // Any year the four digits hold: a replay of a capture stamped 1970 starts
+  // in 1970.
+  return s.year >= 0 && s.year <= 9999 && s.month >= 1 && s.month <= 12 && s.day >= 1 &&
          s.day <= 31 && s.hour >= 0 && s.hour <= 23 && s.minute >= 0 && s.minute <= 59 &&
          s.second >= 0 && s.second <= 59;
 }
@@ -325,12 +352,17 @@ int ReadExportFile(const std::string& path, ExportFile& file, int& line, std::st
   file = ExportFile{};
   file.path = path;
   std::vector<std::string> lines;
-  if (ReadLines(path, lines, reason) != 0) {
+  size_t first_text_after = 0;
+  bool blank = true;
+  if (ReadLines(path, lines, first_text_after, blank, reason) != 0) {
     line = 0;
     return -1;
   }
   Failure failure{0, ""};
-  if (!lines.empty() && StartsWith(lines[0], kBanner)) {
+  if (blank) {
+    // Not even a node list: every one the analyser writes has its heading.
+    failure = {0, "empty: not a monitor data file, an analysis statistics file or a node list"};
+  } else if (!lines.empty() && StartsWith(lines[0], kBanner)) {
     if (lines.size() > 1 && lines[1] == kMonitorTitle) {
       failure = ReadMonitor(lines, file);
     } else if (lines.size() > 1 && lines[1] == kAnalysisTitle) {
@@ -338,6 +370,8 @@ int ReadExportFile(const std::string& path, ExportFile& file, int& line, std::st
     } else {
       failure = {2, "neither a monitor data file nor an analysis statistics file"};
     }
+    if (failure.line == 0 && failure.reason.empty() && first_text_after != 0)
+      failure = {int(first_text_after), "unexpected text after the last record"};
   } else {
     failure = ReadNodes(path, file);
   }

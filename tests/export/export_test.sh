@@ -144,8 +144,16 @@ printf 'ＴＯＲＭＡ for DOS/V  Ver0.54\r\nsomething else\r\n' | iconv -f UTF
 printf 'hello world\n' > notes.txt
 printf '\x89PNG\r\n\x1a\n\0\0\0' > image.png
 mkdir -p folder
+# Empty and blank files are none of the analyser's files (its node list has a
+# heading); a file of 64 MiB of line feeds is one too, found without keeping
+# its lines.
+: > empty.FLG
+printf ' \r\n\r\n\t\n' > blank.ALG
+head -c $(( 64 << 20 )) /dev/zero | tr '\0' '\n' > feeds.ALG
+empty="empty: not a monitor data file, an analysis statistics file or a node list"
 for case in "cut.ALG:line " "bad-second.FLG:line 9: " "other.FLG:line 2: " "notes.txt:line 1: " \
-            "image.png:line 1: " "folder:not a regular file" "missing.FLG:No such file"; do
+            "image.png:line 1: " "folder:not a regular file" "missing.FLG:No such file" \
+            "empty.FLG:$empty" "blank.ALG:$empty" "feeds.ALG:$empty"; do
   file=${case%%:*}
   for args in "$file" "--json 08150630.FLG $file"; do
     # shellcheck disable=SC2086
@@ -159,6 +167,29 @@ for case in "cut.ALG:line " "bad-second.FLG:line 9: " "other.FLG:line 2: " "note
     esac
   done
 done
+# The 64 MiB of line feeds within a memory limit far below what keeping a
+# line for each would take (not with AddressSanitizer, which needs its own
+# address space).
+if ! ldd "$export_tool" 2> /dev/null | grep -q 'lib[at]san'; then
+  (ulimit -v $(( 256 << 10 )); exec "$export_tool" feeds.ALG) > /dev/null 2> err.txt
+  check "$?" 1 "exit code of torma-export on 64 MiB of line feeds within 256 MiB"
+  check "$(cat err.txt)" "torma-export: feeds.ALG: $empty" "message on 64 MiB of line feeds"
+fi
+# A measurement started before 1980 (a replay of a capture stamped 1970) is
+# exported with its own date.
+for file in 08150630.FLG 08150630.ALG; do
+  sed '4s|, [0-9][0-9][0-9][0-9]/|, 1970/|' "$file" > "1970-$file"
+  "$export_tool" --json "1970-$file" > 1970.json 2> err.txt
+  check "$?" 0 "exit code of torma-export on $file started in 1970"
+  check "$(cat err.txt)" "" "standard error of torma-export on $file started in 1970"
+  check "$(grep -c '"1970-08-15T06:30:' 1970.json | sed 's/^[1-9][0-9]*$/some/')" some \
+    "times of $file in 1970"
+done
+# A file name's control characters are escaped in the message, which stays
+# one line.
+"$export_tool" "$(printf 'no\ntorma-export: such.FLG')" > /dev/null 2> err.txt
+check "$(cat err.txt)" 'torma-export: no\x0Atorma-export: such.FLG: No such file or directory' \
+  "message about a name with a line feed"
 "$export_tool" --xml 08150630.ALG > /dev/null 2>&1
 check "$?" 255 "exit code of an unknown option"
 "$export_tool" > /dev/null 2>&1
