@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/text_file.h"
 #include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
 #include "platform/dos/idle_wait.h"
 #include "platform/net/host_driver.h"
 #include "platform/pc/clock_model.h"
 #include "platform/video/console.h"
+#include "platform/video/screen_files.h"
 #include "platform/video/sjis.h"
 #include "platform/video/surface.h"
 
@@ -200,8 +202,21 @@ bool FeedScriptKeys() {
 }
 }  // namespace
 
+namespace {
+// The script's shots and text dumps are written as the saves are: beside the
+// target and put in place whole, a device or pipe written directly, a write
+// past the file size limit a failure rather than the end of the run.
+int WriteScriptFile(const char* path, const void* data, size_t size) {
+  TextFile out;
+  if (CreateTextFile(out, path) != 0) return -1;
+  WriteData(out, data, size);
+  return CloseTextFile(out);
+}
+}  // namespace
+
 int LoadKeyScript(const std::string& script, std::string& error) {
   if (ParseKeyScript(script, script_items, error) != 0) return -1;
+  SetScreenFileWriter(WriteScriptFile);
   next_item = 0;
   waiting = false;
   script_loaded = true;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/video/framebuffer.h"
+#include "platform/video/screen_files.h"
 #include "platform/video/screen_font.h"
 #include "platform/video/sjis.h"
 #include "platform/video/small_font.h"
@@ -487,22 +488,18 @@ size_t ConsoleCellUtf8(int column, int row, char* out) {
 }
 
 int WriteConsoleText(const char* path) {
-  FILE* out = std::fopen(path, "wb");
-  if (!out) return -1;
   // The screen shown: the console over graphics, or before graphics start
   // and after they end the text mode screen.
   size_t (*cell_text)(int, int, char*) = GraphicsActive() ? ConsoleCellUtf8 : TextScreenCellUtf8;
+  static char text[kTextRows * (kTextColumns * 4 + 1)];
+  size_t used = 0;
   for (int row = 1; row <= kTextRows; ++row) {
-    char line[kTextColumns * 4 + 1];
-    size_t used = 0;
     for (int column = 1; column <= kTextColumns; ++column) {
-      used += cell_text(column, row, line + used);
+      used += cell_text(column, row, text + used);
     }
-    line[used++] = '\n';
-    std::fwrite(line, 1, used, out);
+    text[used++] = '\n';
   }
-  bool failed = std::ferror(out) != 0;
-  return std::fclose(out) == 0 && !failed ? 0 : -1;
+  return WriteScreenFile(path, text, used);
 }
 
 int ConsoleColumn() { return cursor_column; }

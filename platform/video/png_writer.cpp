@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/video/screen_files.h"
 #include "platform/video/surface.h"
 
 int WriteScreenshot(const char* path) {
@@ -21,7 +22,15 @@ int WriteScreenshot(const char* path) {
   image.width = kScreenWidth;
   image.height = kScreenHeight;
   image.format = PNG_FORMAT_RGB;
-  int ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr);
+  // Encoded in memory, then written as one file by the host's writer.
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return -1;
+  }
+  std::vector<uint8_t> png(size);
+  const int ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
   png_image_free(&image);
-  return ok ? 0 : -1;
+  if (!ok) return -1;
+  return WriteScreenFile(path, png.data(), size);
 }
