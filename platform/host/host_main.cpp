@@ -27,6 +27,7 @@
 #include "platform/net/capture_options.h"
 #include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
+#include "platform/net/receive_offloads.h"
 #include "platform/pc/clock_model.h"
 #include "platform/services/host_services.h"
 
@@ -61,6 +62,20 @@ void ResolveLinkSpeed() {
                       interface.c_str());
   }
 }
+// One line when the live interface's receive offloads merge frames before
+// the capture sees them.
+void ReportMergedFrames() {
+  const std::string& interface = LinkInterface();
+  ReceiveOffloads offloads;
+  if (interface.empty() || ReadReceiveOffloads(interface, offloads) != 0) return;
+  if (!offloads.gro && !offloads.lro) return;
+  const char* which = offloads.gro && offloads.lro ? "GRO and LRO" : offloads.gro ? "GRO" : "LRO";
+  ReportHostMessage(
+      "%s merges received frames (%s): frame counts and sizes will be wrong; "
+      "turn it off with: ethtool -K %s gro off lro off",
+      interface.c_str(), which, interface.c_str());
+}
+
 // Runs before the host machine goes. A start-up that failed leaves its reason
 // in the window until it has been read (never in a scripted run).
 // An unattended run whose save failed ends with 1 instead of the system's 0.
@@ -182,12 +197,16 @@ int main(int argc, char** argv) {
   SetVlanStrip(options.vlan_strip);
   SetLiveBothDirections(options.both_directions);
   SetLinkBitsPerSecond(options.link_bits);
-  if (InstallHostDriver(options.driver, options.vector, error) != kDriverResident &&
-      !error.empty()) {
+  const bool resident = InstallHostDriver(options.driver, options.vector, error) == kDriverResident;
+  if (!resident && !error.empty()) {
     ReportHostMessage("%s", error.c_str());
     if (error.find("permission") != std::string::npos) ReportCaptureHint();
   }
-  if (options.link_auto) ResolveLinkSpeed();
+  // A live interface that captures is measured against its own speed
+  // unless one is named; a file and the demo keep the original 10 Mbit/s.
+  const bool live = resident && !LinkInterface().empty();
+  if (options.link_auto || (!options.link_given && live)) ResolveLinkSpeed();
+  if (live) ReportMergedFrames();
   // The capture file is open: the run may now work in its own folder.
   if (!options.output_dir.empty() && EnterOutputFolder(options.output_dir, error) != 0) {
     ReportHostMessage("%s", error.c_str());

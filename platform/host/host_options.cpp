@@ -250,6 +250,7 @@ bool TakeMetrics(const std::string& value, OptionState& state) {
 }
 
 bool TakeLinkSpeed(const std::string& value, OptionState& state) {
+  state.options.link_given = true;
   state.options.link_auto = value == "auto";
   if (!state.options.link_auto && ParseLinkSpeed(value, state.options.link_bits) != 0) {
     state.error = "bad --link-speed value '" + value +
@@ -537,7 +538,7 @@ void PrintUsage(FILE* out) {
       "  --clock YYYY-MM-DDThh:mm:ss date and time at start\n"
       "  --memory-limit BYTES        memory for the program's blocks\n"
       "  --metrics [ADDR:]PORT       serve /metrics over HTTP (ADDR 127.0.0.1 if left out)\n"
-      "  --link-speed BITS|auto      link speed for utilisation (10M; 1G, 2.5G...)\n"
+      "  --link-speed BITS|auto      link speed for utilisation (live: auto; else 10M)\n"
       "  --vlan keep|strip           strip 802.1Q/802.1ad tags as VLAN offload does\n"
       "  --direction in|both         live: also count the frames this host sends\n"
       "  --save-capture              analysis F5 also writes MMDDhhmm.PCA (pcap)\n"

@@ -24,6 +24,7 @@ struct HostOptions {
   std::string metrics;              // --metrics [ADDR:]PORT
   uint64_t link_bits = 10'000'000;  // --link-speed: what utilisation is taken against
   bool link_auto = false;           // --link-speed auto: the live interface's own
+  bool link_given = false;          // --link-speed was named
   bool vlan_strip = false;          // --vlan strip
   bool both_directions = false;     // --direction both
   bool save_capture = false;        // --save-capture: F5 in analysis also writes a pcap
