@@ -5,6 +5,9 @@
 // Periodic interrupts fall at exact multiples of the period counted from the
 // moment register B enabled them (or register A last changed the rate), so a
 // virtual clock advanced by whole seconds delivers exactly rate × seconds.
+// On the virtual drive, a periodic interrupt that finds the chips as the last
+// one found them is delivered as a steady tick (steady_ticks.h) instead of
+// running its handler.
 //
 // The real-time drive delivers late but never out of order: every periodic
 // interrupt runs its handler once, in turn, at the latest when something could
