@@ -477,7 +477,7 @@ void WayHandler(Regs&) {
 const HandlerImage kWayImage = {kCode, 1, WayHandler, nullptr};
 const HandlerImage kWayRepeatingImage = {kCode, 1, WayHandler, RepeatCounting};
 
-TEST_F(ClockModel, StretchesOnlyWhereTheHandlersRunsRepeat) {
+TEST_F(ClockModel, HandlerStretchedOnlyWhereItsRunsRepeat) {
   struct Case {
     const char* name;
     HandlerWay way;
