@@ -229,10 +229,11 @@ void ConsumeLockstepFrame() {
                                                            : LockstepState::kUnreadAfresh;
 }
 
-// The rest of TakeNextFrame for the frame it has taken, read from `replay`:
-// virtual time moved to the frame, the step looked for only if that
-// delivered a whole second, the DOS clock set. The periodic interrupts
-// delivered on the way find the frame read and not yet ready.
+// Finishes TakeNextFrame the long way for the frame it has taken: moves
+// virtual time to the frame, delivering the periodic interrupts due on the
+// way (they find the frame read and not yet ready), looks for the
+// foreground's step only if a whole second was delivered, and sets the DOS
+// clock.
 [[gnu::noinline]] FrameReady AdvanceToTakenFrame() {
   lockstep.state = LockstepState::kTimed;
   int64_t target = replay.stamp_ns + lockstep.stamp_to_virtual_ns;
@@ -244,13 +245,14 @@ void ConsumeLockstepFrame() {
       return FrameReady::kNotYet;
     }
   }
-  // From here read from `replay` again, not kept across the calls above.
+  // The stamp is read from `replay` again rather than kept across the calls
+  // above, whose handlers may have set another mode.
   FollowWallClock(replay.stamp_ns);
   NoteTimeAtFrame();
   return FrameReady::kReady;
 }
 
-// The same, the progress line shown first.
+// Shows the progress line, then finishes TakeNextFrame the long way.
 [[gnu::noinline]] FrameReady ShowProgressAndAdvance() {
   ShowProgress(replay.stamp_ns);
   return AdvanceToTakenFrame();
