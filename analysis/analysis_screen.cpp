@@ -7,6 +7,7 @@
 #include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/decimal_text.h"
+#include "screen/shown_figures.h"
 #include "screen/texts.h"
 #include "shell/run_settings.h"
 
@@ -86,9 +87,15 @@ unsigned Share(uint32_t count, uint32_t total) {
   return static_cast<unsigned>(static_cast<uint64_t>(count) * 100u / total);
 }
 
+// The figures shown in the value cells (see screen/shown_figures.h).
+ShownFigure shown_idle, shown_second_frames, shown_peak_frames, shown_total_frames;
+ShownFigure shown_second_utilisation, shown_peak_utilisation, shown_kilobytes, shown_nodes;
+ShownFigure shown_protocol[7], shown_size[6];  // a row's count and share
+
 }  // namespace
 
 void DrawAnalysisScreen(int16_t what) {
+  if (what != 5) ForgetShownFigures();
   if (what == 1) {
     DrawPixelPanel(kAnalysisUtilisationGraphPanel);
     DrawText(30, kScaleTop, "0", kScaleColour, kSmallFont);
@@ -121,21 +128,34 @@ void ShowElapsedTime(uint32_t e) {
   WriteCell(70, 5, text, PutElapsedTime(text, e));
 }
 
-void ShowIdlePasses(uint32_t idle_passes) { WriteFigure(70, 6, idle_passes, 7, " "); }
-void ShowSecondFrames(uint32_t frames) { WriteFigure(68, 10, frames, 9, " "); }
-void ShowPeakFrames(uint32_t frames) { WriteFigure(68, 11, frames, 9, " "); }
-void ShowTotalFrames(uint32_t frames) { WriteFigure(68, 12, frames, 9, " "); }
+void ShowIdlePasses(uint32_t idle_passes) {
+  if (!FigureShown(shown_idle, idle_passes)) WriteFigure(70, 6, idle_passes, 7, " ");
+}
+void ShowSecondFrames(uint32_t frames) {
+  if (!FigureShown(shown_second_frames, frames)) WriteFigure(68, 10, frames, 9, " ");
+}
+void ShowPeakFrames(uint32_t frames) {
+  if (!FigureShown(shown_peak_frames, frames)) WriteFigure(68, 11, frames, 9, " ");
+}
+void ShowTotalFrames(uint32_t frames) {
+  if (!FigureShown(shown_total_frames, frames)) WriteFigure(68, 12, frames, 9, " ");
+}
 
 void ShowSecondUtilisation(uint32_t u) {
+  if (FigureShown(shown_second_utilisation, u)) return;
   char text[64];
   WriteCell(68, 15, text, PutTenths(text, u));
 }
 void ShowPeakUtilisation(uint32_t u) {
+  if (FigureShown(shown_peak_utilisation, u)) return;
   char text[64];
   WriteCell(68, 16, text, PutTenths(text, u));
 }
-void ShowSecondKilobytes(uint64_t bytes) { WriteFigure(68, 17, bytes >> 10, 9, "k"); }
+void ShowSecondKilobytes(uint64_t bytes) {
+  if (!FigureShown(shown_kilobytes, bytes >> 10)) WriteFigure(68, 17, bytes >> 10, 9, "k");
+}
 void ShowNodeCount(unsigned count) {
+  if (FigureShown(shown_nodes, count)) return;
   char text[64];
   text[0] = ' ';
   WriteCell(68, 21, text, PutDecimal(text + 1, count, 7));
@@ -154,8 +174,9 @@ void ShowRingWrapped(unsigned count) {
 
 void ShowShareTables(const uint32_t protocol[8], const uint32_t size[7], uint32_t total) {
   if (total == 0) return;
-  // "%7lu  %3u": the count and its share.
-  auto write_row = [](int column, int row, uint32_t count, unsigned share) {
+  // "%7lu  %3u": the count and its share, written where either changed.
+  auto write_row = [](ShownFigure& shown, int column, int row, uint32_t count, unsigned share) {
+    if (FigureShown(shown, uint64_t{count} << 32 | share)) return;
     char text[64], *end = PutDecimal(text, count, 7);
     *end++ = ' ';
     *end++ = ' ';
@@ -163,9 +184,9 @@ void ShowShareTables(const uint32_t protocol[8], const uint32_t size[7], uint32_
   };
   for (int i = 0; i < 7; ++i) {
     uint32_t count = protocol[kProtocolElements[i]];
-    write_row(44, 6 + i, count, Share(count, total));
+    write_row(shown_protocol[i], 44, 6 + i, count, Share(count, total));
   }
-  for (int i = 0; i < 6; ++i) write_row(45, 16 + i, size[i], Share(size[i], total));
+  for (int i = 0; i < 6; ++i) write_row(shown_size[i], 45, 16 + i, size[i], Share(size[i], total));
 }
 
 uint32_t GraphBarLength(uint32_t u, int zoom_level) {

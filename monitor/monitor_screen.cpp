@@ -7,6 +7,7 @@
 #include "platform/video/surface.h"
 #include "screen/catalogue.h"
 #include "screen/colours.h"
+#include "screen/shown_figures.h"
 #include "screen/texts.h"
 #include "shell/run_settings.h"
 
@@ -143,6 +144,7 @@ const MonitorScaleLabels& MonitorScaleLabelsFor(int zoom) {
 }
 
 void DrawMonitorScreen(int16_t what) {
+  if (what != 5) ForgetShownFigures();
   if (what == 1) {
     DrawWholeScreen();
   } else if (what == 5) {

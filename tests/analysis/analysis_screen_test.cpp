@@ -210,3 +210,33 @@ TEST_F(AnalysisScreen, GraphLinesScrollAndWrap) {
 }
 
 }  // namespace
+
+// A figure that did not change is not written again, but one whose panels
+// were drawn again is: the cells the panels cleared show it once more.
+TEST_F(AnalysisScreen, UnchangedFiguresStandUntilThePanelsAreDrawnAgain) {
+  DrawAnalysisScreen(1);
+  const uint32_t protocol[8] = {0, 0, 3, 1, 0, 0, 0, 0}, size[7] = {4, 0, 0, 0, 0, 0, 0};
+  auto show = [&] {
+    ShowTotalFrames(4);
+    ShowSecondUtilisation(12);
+    ShowNodeCount(2);
+    ShowShareTables(protocol, size, 4);
+  };
+  show();
+  const std::string total = CellText(68, 12, 10), share = CellText(44, 6, 12);
+  EXPECT_EQ(total, "        4 ");
+  // Something else in the cells, as a panel that was erased leaves them.
+  ConsoleGotoXY(68, 12);
+  ConsolePuts("xxxxxxxxxx");
+  ConsoleGotoXY(44, 6);
+  ConsolePuts("xxxxxxxxxxxx");
+  show();  // the same figures: nothing written
+  EXPECT_EQ(CellText(68, 12, 10), "xxxxxxxxxx");
+  DrawAnalysisScreen(0);
+  DrawAnalysisScreen(1);
+  show();
+  EXPECT_EQ(CellText(68, 12, 10), total);
+  EXPECT_EQ(CellText(44, 6, 12), share);
+  ShowTotalFrames(5);  // a new figure is written at once
+  EXPECT_EQ(CellText(68, 12, 10), "        5 ");
+}
