@@ -20,13 +20,14 @@ failure() { echo "FAIL: $*"; fail=1; }
 export LC_ALL=C.UTF-8
 
 # The files wanted, below the prefix: every program the build installs, the
-# manual pages of doc/, the README.
+# manual pages of doc/, the README, the probe's systemd unit.
 expected="$scratch/expected"
 {
   while read -r program; do [ -n "$program" ] && echo "bin/$program"; done \
     < "$build/installed_programs.txt"
   for page in "$src"/doc/*.1; do echo "share/man/man1/$(basename "$page").gz"; done
   echo "share/doc/torma/README.md"
+  echo "lib/systemd/system/torma@.service"
 } | sort > "$expected"
 grep -qx "bin/torma" "$expected" || failure "torma is not among the installed programs"
 
