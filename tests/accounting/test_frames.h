@@ -14,7 +14,9 @@ inline std::vector<uint8_t> MakeFrame(const uint8_t destination[6], const uint8_
   std::vector<uint8_t> frame(length < 12 + from_byte_12.size() ? 12 + from_byte_12.size() : length);
   std::memcpy(frame.data(), destination, 6);
   std::memcpy(frame.data() + 6, source, 6);
-  std::memcpy(frame.data() + 12, from_byte_12.data(), from_byte_12.size());
+  // An empty vector's data may be null, which memcpy may not be given even for no bytes.
+  if (!from_byte_12.empty())
+    std::memcpy(frame.data() + 12, from_byte_12.data(), from_byte_12.size());
   return frame;
 }
 
