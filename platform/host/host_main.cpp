@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
     return 255;
   }
   // Headless and in lockstep nobody is paced by the beeps and the pauses.
-  if (display == "none" && options.lockstep) SetDelaysTakeNoTime(true);
+  // Nor is an unattended run: its beeps and pauses between two measurements
+  // would only leave frames uncounted.
+  if (display == "none" && (options.lockstep || !options.run.empty())) SetDelaysTakeNoTime(true);
 
   if (options.has_keys && LoadKeyScript(options.keys, error) != 0) {
     ReportHostMessage("%s", error.c_str());

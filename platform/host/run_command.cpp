@@ -52,6 +52,7 @@ struct RunState {
   uint64_t seconds_done = 0;  // seconds of the earlier measurements
   uint64_t seconds_now = 0;   // of the one under way, as last seen
   bool failed = false;        // a save failed
+  bool saved = false;         // a file has been written
 };
 RunState run;
 
@@ -192,9 +193,12 @@ bool FeedRunKeys() {
         ComeRoundAgain();
       } else {
         // The second that was waited for has been stepped: the measurement
-        // stops before time moves on.
+        // stops before time moves on. One that a signal stopped before its
+        // first second, after an earlier one was saved, holds nothing a save
+        // would write.
         Offer(kScanF1);
-        run.step = RunStep::kSave;
+        const bool empty = run.seconds_now == 0 && run.saved && run.last;
+        run.step = empty ? RunStep::kLeaveMode : RunStep::kSave;
       }
       return true;
     }
@@ -376,6 +380,7 @@ void HoldRunLines(bool hold) { hold_lines = hold; }
 void NoteFileSaved(const char* name) {
   const HostOptions& options = CurrentHostOptions();
   if (options.run.empty()) return;
+  run.saved = true;
   std::string line = "wrote ";
   if (!options.output_dir.empty()) {
     line += options.output_dir;
