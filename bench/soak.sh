@@ -7,7 +7,13 @@
 # and the growth per hour from the first minute on (start-up excluded: the
 # first measurement allocates its blocks).
 #   bench/soak.sh [build dir] [minutes, default 60] [sample seconds, default 60]
+#   bench/soak.sh probe ...   the unattended probe (bench/probe_soak.sh)
 set -eu
+# bench/soak.sh probe ...: the unattended probe on a veth pair instead.
+if [ "${1:-}" = probe ]; then
+  shift
+  exec "$(dirname "$0")/probe_soak.sh" "$@"
+fi
 build=$(cd "${1:-build}" && pwd)
 minutes=${2:-60}
 sample=${3:-60}
