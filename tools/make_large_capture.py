@@ -6,6 +6,10 @@ AppleTalk (SNAP), NetBEUI, other 802.3 LLC and other EtherTypes, lengths 60
 to 1514, or all LENGTH bytes long. Deterministic.
 
 Usage: make_large_capture.py OUT.pcap [FRAMES [STATIONS [RATE [LENGTH]]]]
+
+FRAMES defaults to 1048576, STATIONS to 300, RATE to 14000 and LENGTH to 0
+(the mixed lengths). An output name that starts with '-' is refused, so that
+a mistyped option never becomes a file.
 """
 import random
 import struct
@@ -13,7 +17,16 @@ import sys
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ('-h', '--help'):
+        sys.stdout.write(__doc__.lstrip())
+        return 0
+    if len(sys.argv) < 2 or len(sys.argv) > 6:
+        sys.stderr.write(__doc__.lstrip())
+        return 2
     out_path = sys.argv[1]
+    if out_path.startswith('-'):
+        sys.stderr.write('make_large_capture.py: %s: not an output name (see --help)\n' % out_path)
+        return 2
     frames = int(sys.argv[2]) if len(sys.argv) > 2 else 1048576
     stations = int(sys.argv[3]) if len(sys.argv) > 3 else 300
     rate = float(sys.argv[4]) if len(sys.argv) > 4 else 14000
@@ -66,6 +79,7 @@ def main():
                 out.write(b''.join(chunk))
                 chunk = []
         out.write(b''.join(chunk))
+    return 0
 
 
-main()
+sys.exit(main())
