@@ -105,6 +105,23 @@ int OpenTextFile(TextFile& out, const char* name, bool must_be_new) {
     out.name_taken = 1;
     return -1;
   }
+  if (must_be_new) {
+    // A free name is claimed only when the file is closed, without replacing
+    // (ClaimFreeName): another instance may take it meanwhile, and then this
+    // save is told so rather than replacing that file or failing.
+    if (errno != ENOENT) return -1;
+    HoldSizeSignal(out);
+    out.fresh = 1;
+    int fd = CreatePartial(out.target, 0666, out.partial);
+    if (fd < 0) return Fail(out);
+    out.file = fdopen(fd, "wb");
+    if (out.file == nullptr) {
+      close(fd);
+      unlink(out.partial.c_str());
+      return Fail(out);
+    }
+    return 0;
+  }
   // A link under the name is checked before it is followed, and found the
   // same once it has been, so that no other link is followed in between.
   struct stat link {};
