@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, OnBreakSignal);
   std::signal(SIGHUP, OnBreakSignal);
 
-  if (options.has_metrics && StartMetricsEndpoint(options.metrics, error) != 0) {
+  if (options.has_metrics &&
+      StartMetricsEndpoint(options.metrics, options.metrics_web_config, error) != 0) {
     ReportHostMessage("%s", error.c_str());
     return 255;
   }

@@ -249,6 +249,12 @@ bool TakeMetrics(const std::string& value, OptionState& state) {
   return true;
 }
 
+bool TakeMetricsWebConfig(const std::string& value, OptionState& state) {
+  // Read when the endpoint starts, with the files it names.
+  state.options.metrics_web_config = value;
+  return true;
+}
+
 bool TakeLinkSpeed(const std::string& value, OptionState& state) {
   state.options.link_given = true;
   state.options.link_auto = value == "auto";
@@ -386,6 +392,7 @@ constexpr HostOption kHostOptions[] = {
     {"--clock", nullptr, true, TakeClock},
     {"--memory-limit", nullptr, true, TakeMemoryLimit},
     {"--metrics", nullptr, true, TakeMetrics},
+    {"--metrics-web-config", nullptr, true, TakeMetricsWebConfig},
     {"--link-speed", nullptr, true, TakeLinkSpeed},
     {"--vlan", nullptr, true, TakeVlan},
     {"--direction", nullptr, true, TakeDirection},
@@ -458,6 +465,10 @@ bool CheckCombinations(OptionState& state) {
   // Only a live interface has a direction to choose.
   if (state.options.both_directions && !driver.empty() && driver.rfind("live:", 0) != 0) {
     state.error = "--direction both needs live capture (-i IF)";
+    return false;
+  }
+  if (!state.options.metrics_web_config.empty() && !state.options.has_metrics) {
+    state.error = "--metrics-web-config needs --metrics";
     return false;
   }
   return CheckRunCombinations(state);
@@ -538,7 +549,10 @@ void PrintUsage(FILE* out) {
       "  --clock YYYY-MM-DDThh:mm:ss date and time at start\n"
       "  --memory-limit BYTES        memory for the program's blocks\n"
       "  --metrics [ADDR:]PORT       serve /metrics over HTTP (ADDR 127.0.0.1 if left out)\n"
-      "  --link-speed BITS|auto      link speed for utilisation (live: auto; else 10M)\n"
+      "  --metrics-web-config FILE   TLS, basic auth of /metrics (exporter web config)
+"
+      "  --link-speed BITS|auto      link speed for utilisation (live: auto; else 10M)
+"
       "  --vlan keep|strip           strip 802.1Q/802.1ad tags as VLAN offload does\n"
       "  --direction in|both         live: also count the frames this host sends\n"
       "  --save-capture              analysis F5 also writes MMDDhhmm.PCA (pcap)\n"

@@ -22,6 +22,7 @@ struct HostOptions {
   uint64_t memory_limit = 0;
   bool has_metrics = false;
   std::string metrics;              // --metrics [ADDR:]PORT
+  std::string metrics_web_config;   // --metrics-web-config FILE
   uint64_t link_bits = 10'000'000;  // --link-speed: what utilisation is taken against
   bool link_auto = false;           // --link-speed auto: the live interface's own
   bool link_given = false;          // --link-speed was named

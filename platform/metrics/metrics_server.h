@@ -12,9 +12,12 @@
 int CheckMetricsAddress(const std::string& value, std::string& error);
 
 // Binds the address and starts serving; scrapes are answered with 503 until
-// the source is named. Returns 0, or -1 with a one-line reason (a malformed
-// value, an address that can't be bound, a port in use).
-int StartMetricsEndpoint(const std::string& value, std::string& error);
+// the source is named. With a web configuration file (web_config.h), over TLS
+// and to the users it names. Returns 0, or -1 with a one-line reason (a
+// malformed value, an address that can't be bound, a port in use, a web
+// configuration that can't be read or used).
+int StartMetricsEndpoint(const std::string& value, const std::string& web_config_path,
+                         std::string& error);
 // Names the source for the `source` label, once, when the driver is resident.
 void SetMetricsSource(const std::string& label);
 // Closes the endpoint and ends its thread; nothing when it isn't running.
