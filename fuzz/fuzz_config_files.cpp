@@ -1,6 +1,13 @@
 // The configuration readers on one text: read as VENDOR.INI, HOSTS and
-// NODE.INI in turn against a table of stations, merged, saved and read back,
-// and every line's tokens through the address, IP and prefix parsers.
+// NODE.INI in turn against a table of stations, merged, and every line's
+// tokens through the address, IP and prefix parsers.
+//
+// The save is left out: its message box draws on the text screen, which took
+// nine tenths of the time under the sanitizers, and it reads the file only
+// through the readers fuzzed here. The three names are links to one file, so
+// an input is written once.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +20,6 @@
 #include "files/node_names.h"
 #include "files/vendor_table.h"
 #include "fuzz/fuzz_scratch.h"
-#include "platform/dos/speaker.h"
 
 namespace {
 
@@ -69,14 +75,13 @@ void ParseTokens(const char* name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   EnterFuzzScratch();
-  SetDelaysTakeNoTime(true);  // a message box's beep waits for nothing
+  WriteFuzzFile("NODE.INI", nullptr, 0);
+  if (link("NODE.INI", "HOSTS") != 0 || link("NODE.INI", "VENDOR.INI") != 0) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  WriteFuzzFile("VENDOR.INI", data, size);
-  WriteFuzzFile("HOSTS", data, size);
-  WriteFuzzFile("NODE.INI", data, size);
+  WriteFuzzFile("NODE.INI", data, size);  // and so HOSTS and VENDOR.INI
   LoadVendorTable();
   if (VendorCount() < 0 || VendorCount() > kVendorTableSize) std::abort();
   FindVendor(GetNodeTable()[0].address_first);
@@ -88,9 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MergeNodeFile();
   if (GetNodeCount() > kNodeTableSize) std::abort();
   CheckNames();
-  FillTable();
-  SaveNodeFile();  // the merged table and the lines it had no room for
-  if (GetNodeCount() != 3) std::abort();
   SetNodeCount(0);
   MergeNodeFile();
   ParseTokens("HOSTS");

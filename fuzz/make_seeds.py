@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into OUT/<target>/: the sample
 captures and the edge captures of the tests, configuration files, key
-scripts, command lines and terminal key sequences like those of the tests."""
+scripts, command lines and terminal key sequences like those of the tests,
+HTTP requests and web configurations of the metrics endpoint, and the files
+of fuzz/seeds/<target>/ (the .FLG, .ALG and NODE.INI of a replay)."""
 import os
 import shutil
 import subprocess
@@ -17,6 +19,13 @@ def write(target, name, data):
     with open(os.path.join(folder, name), 'wb') as f:
         f.write(data)
 
+
+# Files kept as they are, a folder per target.
+kept = os.path.join(root, 'fuzz', 'seeds')
+for target in os.listdir(kept):
+    for name in os.listdir(os.path.join(kept, target)):
+        with open(os.path.join(kept, target, name), 'rb') as f:
+            write(target, name, f.read())
 
 # Captures: the samples and the edge cases of the tests.
 captures = os.path.join(out, 'capture')
@@ -66,3 +75,29 @@ sequences = [b'\x1bOP\x1bOQ\x1bOR\x1bOS', b'\x1b[15~\x1b[17~\x1b[18~\x1b[19~',
              b'\x1b\xff\xffq\r\x03\x1a', b'\x1b[1;5P\x1b[200~text\x1b[201~']
 for i, data in enumerate(sequences):
     write('terminal_keys', 'keys%d' % i, data)
+
+# Requests to the metrics endpoint, whose one user is prom with the password
+# scrape (cHJvbTpzY3JhcGU=).
+requests = [b'GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Basic cHJvbTpzY3JhcGU=\r\n\r\n',
+            b'GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Basic cHJvbTp3cm9uZw==\r\n\r\n',
+            b'GET / HTTP/1.0\r\n\r\n', b'HEAD /metrics HTTP/1.1\r\nHost: x\r\n\r\n',
+            b'POST /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nabcd',
+            b'GET /metrics HTTP/1.1\r\nHost: x\r\nAuthorization: Basic cHJvbTpzY3JhcGU=\r\n\r\n'
+            b'GET /nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n',
+            b'GET /metr']
+for i, data in enumerate(requests):
+    write('metrics_request', 'request%d' % i, data)
+
+# Web configurations of the metrics endpoint; the files they name are the
+# target's own.
+hash_ = '$2y$04$' + ('abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.' * 2)[:53]
+web = ['tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n'
+       'basic_auth_users:\n  prom: ' + hash_ + '\n',
+       'tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n'
+       '  client_ca_file: ca.crt\n  client_auth_type: RequireAndVerifyClientCert\n'
+       '  min_version: TLS12\n  max_version: TLS13\n  prefer_server_cipher_suites: false\n',
+       'http_server_config:\n  http2: true\nbasic_auth_users:\n  a: ' + hash_ + '\n  b: ' + hash_ + '\n',
+       'tls_server_config: {cert_file: server.crt, key_file: server.key, min_version: TLS13}\n',
+       '', 'basic_auth_users: [\n']
+for i, text in enumerate(web):
+    write('web_config', 'web%d.yml' % i, text.encode())
