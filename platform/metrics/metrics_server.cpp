@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr unsigned kConnectionLimit = 256;
+constexpr unsigned kConnectionLimit = 256;       // below FD_SETSIZE, with the program's own files
 constexpr unsigned kAddressConnectionLimit = 8;  // from any one address
 constexpr unsigned kSpareConnections = 16;       // kept free by closing the slowest
 constexpr size_t kConnectionMemory = 16 * 1024;  // a request's head must fit
@@ -344,7 +344,11 @@ int StartMetricsEndpoint(const std::string& value, const std::string& web_config
     close(fd);
     return -1;
   }
-  unsigned flags = MHD_USE_EPOLL;
+  // The library's select loop rather than its epoll one: it sees a client
+  // that ends its half of the connection in the middle of a head at once,
+  // where the edge-triggered epoll loop waits for the head's deadline. The
+  // connection limit keeps every socket below select's FD_SETSIZE.
+  unsigned flags = 0;
   if (address.storage.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
   if (web_config.tls) flags |= MHD_USE_TLS;
   const intptr_t no_value = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The metrics endpoint from outside, against the real program.
 
-Usage: metrics_checks.py CHECK   (CHECK: bad-input, scrape, modes, flood, prometheus)
+Usage: metrics_checks.py CHECK   (CHECK: bad-input, scrape, modes, flood, slow, web-config,
+                                  prometheus, prometheus-tls)
 
 Every wait is for a condition, with a generous timeout, never for a time:
 the machine may be loaded or the program built with sanitizers. Ports are
@@ -9,6 +10,8 @@ free ones the kernel hands out; a start that finds its port taken meanwhile
 is tried again on another. Everything is written in a scratch folder that is
 removed at the end, and every process started is ended.
 """
+import base64
+import ctypes
 import http.client
 import json
 import os
@@ -16,6 +19,8 @@ import re
 import shutil
 import signal
 import socket
+import ssl
+import statistics
 import struct
 import subprocess
 import sys
@@ -257,7 +262,8 @@ def check_scrape(scratch):
     check(headers.get('Content-Type'), 'text/plain; version=0.0.4; charset=utf-8', 'content type')
     with open(os.path.join(scratch, 'scrape.txt'), 'wb') as f:
         f.write(body)
-    lint = subprocess.run(['promtool', 'check', 'metrics'], input=body, capture_output=True)
+    lint = subprocess.run([server_program('promtool') or 'promtool', 'check', 'metrics'], input=body,
+                          capture_output=True)
     check(lint.returncode, 0, 'promtool check metrics (%s)' % (lint.stdout + lint.stderr).decode())
 
     text = body.decode()
@@ -454,7 +460,410 @@ def check_flood(scratch):
                 fail('%s under a flood differs from the replay without one' % name)
 
 
+
+# --- slow clients ------------------------------------------------------------
+
+SLOW_HEAD = b'GET /metrics HTTP/1.1\r\nHost: x\r\nX-Slow: ' + b'a' * 400 + b'\r\n\r\n'
+
+
+class SlowClients:
+    """Clients that each send a request's head a byte every half second from
+    their own source address, and connect again when the endpoint closes
+    them: every one of them is always holding, or trying for, a connection."""
+
+    def __init__(self, port, sources):
+        self.port = port
+        self.sources = sources
+        self.stop = threading.Event()
+        self.settled = [False] * len(sources)  # has held a connection or been refused
+        self.closed_by_server = 0
+        self.closed = [False] * len(sources)  # closed by the endpoint at least once
+        self.answered = 0  # heads sent whole and answered: there should be none
+        self.longest_held = 0.0
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def connect(self, i):
+        try:
+            s = socket.socket()
+            s.bind((self.sources[i], 0))
+            s.settimeout(2)
+            s.connect(('127.0.0.1', self.port))
+            s.setblocking(False)
+            return [s, 0, time.monotonic()]
+        except OSError:
+            self.settled[i] = True
+            return None
+
+    def run(self):
+        held = [None] * len(self.sources)
+        while not self.stop.is_set():
+            for i in range(len(self.sources)):
+                if held[i] is None:
+                    held[i] = self.connect(i)
+                    continue
+                s, sent, since = held[i]
+                try:
+                    data = s.recv(4096)
+                    gone = data == b''
+                    if data:
+                        self.answered += 1
+                        gone = True
+                except BlockingIOError:
+                    gone = False
+                except OSError:
+                    gone = True
+                if not gone and sent < len(SLOW_HEAD):
+                    try:
+                        s.send(SLOW_HEAD[sent:sent + 1])
+                        held[i][1] = sent + 1
+                        if sent + 1 >= 3:
+                            self.settled[i] = True
+                    except OSError:
+                        gone = True
+                if gone:
+                    self.settled[i] = True
+                    self.closed_by_server += 1
+                    self.closed[i] = True
+                    self.longest_held = max(self.longest_held, time.monotonic() - since)
+                    s.close()
+                    held[i] = None
+            self.stop.wait(0.5)
+        for h in held:
+            if h:
+                h[0].close()
+
+    def __enter__(self):
+        self.thread.start()
+        wait_for(lambda: all(self.settled), 'every slow client to hold a connection or be refused')
+        return self
+
+    def __exit__(self, *args):
+        self.stop.set()
+        self.thread.join(timeout=60)
+
+
+def timed_scrape(port, source, timeout=10):
+    """(status, seconds) of one scrape from `source`; status None when none came."""
+    start = time.monotonic()
+    try:
+        s = socket.create_connection(('127.0.0.1', port), timeout=timeout,
+                                     source_address=(source, 0))
+        c = http.client.HTTPConnection('127.0.0.1', port, timeout=timeout)
+        c.sock = s
+        c.request('GET', '/metrics')
+        r = c.getresponse()
+        r.read()
+        c.close()
+        return r.status, time.monotonic() - start
+    except (OSError, http.client.HTTPException):
+        return None, time.monotonic() - start
+
+
+def check_slow(scratch):
+    """100 clients that send their heads a byte at a time, from one address
+    and then from a hundred, and a scrape from another address meanwhile:
+    the scrape is answered, and every slow client is closed before its head
+    is whole. The scrape's time is reported; only a scrape that takes more
+    than 10 s, or none, fails."""
+    p, port = start_torma(['--driver', 'demo'], scratch, 'wait:100000')
+    # One client alone, sending its head a byte every half second: closed
+    # long before the 200 s the head would take.
+    one = SlowClients(port, ['127.0.0.3'])
+    with one:
+        wait_for(lambda: one.closed_by_server >= 1, 'the endpoint to close a slow client', 60)
+    check(one.answered, 0, 'a slow client answered')
+    print('note: a slow client alone was closed after %.1f s' % one.longest_held)
+    groups = [('one address', ['127.0.0.2'] * 100),
+              ('a hundred addresses', ['127.0.1.%d' % (i + 1) for i in range(100)])]
+    for what, sources in groups:
+        with SlowClients(port, sources) as slow:
+            times = []
+            for n in range(5):
+                status, seconds = timed_scrape(port, '127.0.0.1')
+                check(status, 200, 'a scrape among 100 slow clients from %s' % what)
+                times.append(seconds)
+            # Until the endpoint has closed every slow client, refused or
+            # held, at least once: a held one for taking too long over its
+            # head (400 bytes at two a second: 200 s).
+            wait_for(lambda: all(slow.closed), 'the endpoint to close every slow client from %s'
+                     % what)
+        check(slow.answered, 0, 'slow clients from %s answered' % what)
+        if slow.longest_held > 60:
+            fail('a slow client from %s held its connection %.1f s' % (what, slow.longest_held))
+        print('note: scrapes among 100 slow clients from %s: %s s (median %.4f s); slow clients '
+              'closed %d times, the longest held %.1f s' %
+              (what, ', '.join('%.4f' % t for t in times), statistics.median(times),
+               slow.closed_by_server, slow.longest_held))
+        if max(times) > 10:
+            fail('a scrape among slow clients from %s took %.1f s' % (what, max(times)))
+    check(end(p), 3, 'exit code after the break')
+
+# --- TLS and basic authentication ----------------------------------------------
+
+def bcrypt(password, cost=10):
+    """A bcrypt hash of `password`, made by the C library's crypt."""
+    lib = ctypes.CDLL('libcrypt.so.1')
+    lib.crypt_gensalt.restype = ctypes.c_char_p
+    lib.crypt.restype = ctypes.c_char_p
+    setting = lib.crypt_gensalt(b'$2y$', cost, None, 0)
+    return lib.crypt(password.encode(), setting).decode()
+
+
+def openssl(*args, cwd):
+    subprocess.run(['openssl'] + list(args), cwd=cwd, check=True, capture_output=True)
+
+
+def make_certificates(folder):
+    """A CA, a server certificate for 127.0.0.1 and a client certificate it
+    signed, and a client certificate signed by no one the server knows."""
+    os.makedirs(folder, exist_ok=True)
+    key = ['-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes']
+    openssl('req', '-x509', *key, '-keyout', 'ca.key', '-out', 'ca.crt', '-days', '2',
+            '-subj', '/CN=torma test CA', cwd=folder)
+    with open(os.path.join(folder, 'server.ext'), 'w') as f:
+        f.write('subjectAltName=IP:127.0.0.1,DNS:localhost\nextendedKeyUsage=serverAuth\n')
+    with open(os.path.join(folder, 'client.ext'), 'w') as f:
+        f.write('extendedKeyUsage=clientAuth\n')
+    for name in ['server', 'client']:
+        openssl('req', *key, '-keyout', name + '.key', '-out', name + '.csr',
+                '-subj', '/CN=torma test ' + name, cwd=folder)
+        openssl('x509', '-req', '-in', name + '.csr', '-CA', 'ca.crt', '-CAkey', 'ca.key',
+                '-CAcreateserial', '-days', '2', '-extfile', name + '.ext', '-out', name + '.crt',
+                cwd=folder)
+    openssl('req', '-x509', *key, '-keyout', 'stranger.key', '-out', 'stranger.crt', '-days', '2',
+            '-subj', '/CN=stranger', '-addext', 'extendedKeyUsage=clientAuth', cwd=folder)
+
+
+def readme_web_config():
+    """The web configuration the README shows, and the password it names."""
+    with open(os.path.join(SOURCE, 'README.md')) as f:
+        readme = f.read()
+    section = readme[readme.index('### TLS and basic authentication'):]
+    block = re.search(r'```yaml\n(.*?)```', section, re.S).group(1)
+    password = re.search(r"the password `([^`]+)`", section).group(1)
+    return block, password
+
+
+def curl(port, path='/metrics', scheme='https', user=None, cert=None, ca=None):
+    """(curl's exit code, HTTP status or 0, headers) of one request."""
+    args = ['curl', '-s', '-o', '/dev/null', '-D', '-', '-w', '%{http_code}', '--max-time', '30']
+    if ca:
+        args += ['--cacert', ca]
+    if user:
+        args += ['-u', user]
+    if cert:
+        args += ['--cert', cert + '.crt', '--key', cert + '.key']
+    r = subprocess.run(args + ['%s://127.0.0.1:%d%s' % (scheme, port, path)], capture_output=True)
+    out = r.stdout.decode(errors='replace')
+    status = int(out[-3:]) if out[-3:].isdigit() else 0
+    return r.returncode, status, out[:-3]
+
+
+def start_with_web_config(scratch, config_path, ca=None, user=None, cert=None):
+    """The demo source with the endpoint under `config_path`; (process, port)
+    once a scrape with the given credentials is answered."""
+    for attempt in range(10):
+        port = free_port()
+        err = open(os.path.join(scratch, 'stderr'), 'wb')
+        p = subprocess.Popen([TORMA, '--driver', 'demo', '--display', 'none', '--metrics',
+                              '127.0.0.1:%d' % port, '--metrics-web-config', config_path,
+                              '--keys', 'F2 F1 wait:100000'], cwd=scratch,
+                             stdout=subprocess.DEVNULL,
+                             stderr=err, stdin=subprocess.DEVNULL)
+        children.append(p)
+
+        def up():
+            if p.poll() is not None:
+                return 'ended'
+            scheme = 'https' if ca else 'http'
+            return 'up' if curl(port, scheme=scheme, ca=ca, user=user, cert=cert)[1] == 200 \
+                else None
+        if wait_for(up, 'the endpoint under ' + config_path) == 'up':
+            return p, port
+        with open(os.path.join(scratch, 'stderr')) as f:
+            reason = f.read()
+        if 'in use' not in reason:
+            raise SystemExit('FAIL: the program ended at start: %s' % reason)
+    raise SystemExit('FAIL: no free port found')
+
+
+def check_web_config(scratch):
+    certs = os.path.join(scratch, 'certs')
+    make_certificates(certs)
+    ca = os.path.join(certs, 'ca.crt')
+    client = os.path.join(certs, 'client')
+    stranger = os.path.join(certs, 'stranger')
+
+    # The README's example, beside the certificate and key it names.
+    example, password = readme_web_config()
+    readme_folder = os.path.join(scratch, 'readme')
+    os.mkdir(readme_folder)
+    for name in ['server.crt', 'server.key']:
+        shutil.copy(os.path.join(certs, name), readme_folder)
+    readme_config = os.path.join(readme_folder, 'web.yml')
+    with open(readme_config, 'w') as f:
+        f.write(example)
+    promtool = server_program('promtool')
+    if promtool is None:
+        fail('no promtool to check the README\'s web configuration with')
+    else:
+        r = subprocess.run([promtool, 'check', 'web-config', readme_config], capture_output=True)
+        check(r.returncode, 0, 'promtool check web-config of the README\'s example (%s)' %
+              (r.stdout + r.stderr).decode(errors='replace').strip())
+    user = re.search(r'basic_auth_users:\n\s+(\S+):', example).group(1)
+    right = '%s:%s' % (user, password)
+    p, port = start_with_web_config(readme_folder, 'web.yml', ca=ca, user=right)
+    # Who gets what: (what, path, scheme, credentials, certificate, curl's
+    # exit code, status).
+    cases = [
+        ('the user with the password', '/metrics', 'https', right, None, 0, 200),
+        ('the page at /, with the password', '/', 'https', right, None, 0, 200),
+        ('a wrong password', '/metrics', 'https', user + ':' + password + 'x', None, 0, 401),
+        ('an empty password', '/metrics', 'https', user + ':', None, 0, 401),
+        ('a user there is not', '/metrics', 'https', 'nobody:' + password, None, 0, 401),
+        ('no credentials', '/metrics', 'https', None, None, 0, 401),
+        ('no credentials at /', '/', 'https', None, None, 0, 401),
+        ('another path, no credentials', '/x', 'https', None, None, 0, 401),
+        ('plain HTTP to the TLS port', '/metrics', 'http', right, None, 52, 0),
+    ]
+    for what, path, scheme, credentials, cert, code, status in cases:
+        got_code, got_status, headers = curl(port, path, scheme, credentials, cert, ca)
+        check((got_code, got_status), (code, status), what)
+        if status == 401 and 'WWW-Authenticate: Basic' not in headers:
+            fail('%s: no WWW-Authenticate: Basic in %r' % (what, headers))
+    # The time a refusal takes tells nothing of whether the user exists:
+    # both go through bcrypt at the same cost. Shown, not judged.
+    timings = {}
+    for what, credentials in [('right', right), ('wrong password', user + ':nope'),
+                              ('unknown user', 'nobody:nope')]:
+        samples = []
+        for _ in range(5):
+            start = time.monotonic()
+            curl(port, user=credentials, ca=ca)
+            samples.append(time.monotonic() - start)
+        timings[what] = statistics.median(samples)
+    print('note: median time of a scrape over TLS, bcrypt cost %s: %s' % (
+        re.search(r'\$2.\$(\d\d)\$', example).group(1),
+        ', '.join('%s %.3f s' % kv for kv in timings.items())))
+    check(end(p), 3, 'exit code after the break, README\'s configuration')
+
+    # Client certificates: (client_auth_type, certificate, answered).
+    for auth, cases in [('RequireAndVerifyClientCert', [(client, True), (None, False),
+                                                         (stranger, False)]),
+                        ('VerifyClientCertIfGiven', [(client, True), (None, True),
+                                                      (stranger, False)]),
+                        ('RequireAnyClientCert', [(client, True), (stranger, True),
+                                                   (None, False)])]:
+        folder = os.path.join(scratch, auth)
+        os.mkdir(folder)
+        config = os.path.join(folder, 'web.yml')
+        with open(config, 'w') as f:
+            f.write('tls_server_config:\n  cert_file: %s/server.crt\n  key_file: %s/server.key\n'
+                    '  client_ca_file: %s\n  client_auth_type: %s\n' % (certs, certs, ca, auth))
+        p, port = start_with_web_config(folder, config, ca=ca, cert=client)
+        for cert, answered in cases:
+            got_code, got_status, _ = curl(port, ca=ca, cert=cert)
+            if (got_status == 200) != answered:
+                fail('%s, %s certificate: curl %d, status %d' % (
+                    auth, os.path.basename(cert) if cert else 'no', got_code, got_status))
+        check(end(p), 3, 'exit code after the break, ' + auth)
+
+    # Basic authentication over plain HTTP.
+    folder = os.path.join(scratch, 'plain')
+    os.mkdir(folder)
+    with open(os.path.join(folder, 'web.yml'), 'w') as f:
+        f.write('basic_auth_users:\n  scraper: %s\n' % bcrypt('s3cret:with colon', 4))
+    p, port = start_with_web_config(folder, 'web.yml', user='scraper:s3cret:with colon')
+    check(curl(port, scheme='http')[1], 401, 'plain HTTP without credentials')
+    check(curl(port, scheme='http', user='scraper:s3cret')[1], 401, 'plain HTTP, a part of the '
+          'password')
+    check(end(p), 3, 'exit code after the break, basic authentication over HTTP')
+
+    # Files that end the run at start, with one line that says why.
+    bad = os.path.join(scratch, 'bad')
+    os.mkdir(bad)
+    for name in ['server.crt', 'server.key', 'client.key']:
+        shutil.copy(os.path.join(certs, name), bad)
+    tls = 'tls_server_config:\n  cert_file: server.crt\n  key_file: %s\n'
+    for what, text, reason in [
+            ('YAML that does not parse', 'tls_server_config: [\n', 'line 2'),
+            ('an unknown key', 'tls_server_confg:\n  cert_file: server.crt\n', "unknown key"),
+            ('a missing key file', 'tls_server_config:\n  cert_file: server.crt\n',
+             'missing key_file'),
+            ('a key file that is not there', tls % 'none.key', 'none.key: No such file'),
+            ('a key of another certificate', tls % 'client.key', 'did not start'),
+            ('a password in clear', 'basic_auth_users:\n  a: secret\n', 'not a bcrypt hash'),
+            ('a TLS version there is not', tls % 'server.key' + '  min_version: TLS9\n',
+             "unknown min_version 'TLS9'")]:
+        with open(os.path.join(bad, 'web.yml'), 'w') as f:
+            f.write(text)
+        r = subprocess.run([TORMA, '--driver', 'demo', '--display', 'none', '--metrics',
+                            '127.0.0.1:%d' % free_port(), '--metrics-web-config', 'web.yml',
+                            '--keys', 'F8'], cwd=bad, capture_output=True, timeout=TIMEOUT,
+                           stdin=subprocess.DEVNULL)
+        lines = r.stderr.decode(errors='replace').splitlines()
+        check(r.returncode, 255, what + ': exit code')
+        check(len(lines), 1, what + ': lines on standard error %r' % lines)
+        if lines and (not lines[0].startswith('torma: --metrics') or reason not in lines[0]):
+            fail('%s: the line does not say %r: %r' % (what, reason, lines[0]))
+        check(r.stdout, b'', what + ': standard output')
+    r = subprocess.run([TORMA, '--driver', 'demo', '--display', 'none', '--metrics-web-config',
+                        'web.yml', '--keys', 'F8'], cwd=bad, capture_output=True, timeout=TIMEOUT,
+                       stdin=subprocess.DEVNULL)
+    check((r.returncode, r.stderr.splitlines()[:1]),
+          (255, [b'torma: --metrics-web-config needs --metrics']),
+          'the web configuration without --metrics')
+
+
+def check_prometheus_tls(scratch):
+    """A real Prometheus scrapes the endpoint over TLS with basic auth."""
+    if not os.access(PROMETHEUS, os.X_OK):
+        print('SKIP: no prometheus unpacked in the build folder (tools/unpack_package.sh)')
+        sys.exit(77)
+    certs = os.path.join(scratch, 'certs')
+    make_certificates(certs)
+    run = os.path.join(scratch, 'run')
+    os.mkdir(run)
+    with open(os.path.join(run, 'web.yml'), 'w') as f:
+        f.write('tls_server_config:\n  cert_file: %s/server.crt\n  key_file: %s/server.key\n'
+                'basic_auth_users:\n  prometheus: %s\n' % (certs, certs, bcrypt('scrape me')))
+    ca = os.path.join(certs, 'ca.crt')
+    p, port = start_with_web_config(run, 'web.yml', ca=ca, user='prometheus:scrape me')
+    config = os.path.join(scratch, 'prometheus.yml')
+    data = os.path.join(scratch, 'prometheus-data')
+    with open(config, 'w') as f:
+        f.write('global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n'
+                'scrape_configs:\n  - job_name: torma\n    scheme: https\n'
+                '    tls_config:\n      ca_file: %s\n'
+                '    basic_auth:\n      username: prometheus\n      password: scrape me\n'
+                "    static_configs:\n      - targets: ['127.0.0.1:%d']\n"
+                '  - job_name: torma-no-password\n    scheme: https\n'
+                '    tls_config:\n      ca_file: %s\n'
+                "    static_configs:\n      - targets: ['127.0.0.1:%d']\n" % (ca, port, ca, port))
+    server, server_port = start_prometheus(scratch, config, data)
+    try:
+        wait_for(lambda: prometheus_query(server_port, 'torma_frames_total{job="torma"} > 0'),
+                 'Prometheus to scrape the demo over TLS')
+        check(scalar(prometheus_query(server_port, 'up{job="torma"}')), 1.0,
+              'the target with the password is up')
+        wait_for(lambda: prometheus_query(server_port, 'up{job="torma-no-password"}'),
+                 'Prometheus to try the target without the password')
+        check(scalar(prometheus_query(server_port, 'up{job="torma-no-password"}')), 0.0,
+              'the target without the password is down')
+        check(end(p), 3, 'exit code after the break')
+    finally:
+        end(server, signal.SIGTERM)
+        shutil.rmtree(data, ignore_errors=True)
+
+
 # --- a real Prometheus server -------------------------------------------------
+
+def server_program(name):
+    """A program of the Prometheus package unpacked into the build folder,
+    else one on the PATH; None when there is neither."""
+    unpacked = os.path.join(os.path.dirname(PROMETHEUS), name)
+    return unpacked if os.access(unpacked, os.X_OK) else shutil.which(name)
+
 
 def prometheus_query(port, expr):
     url = 'http://127.0.0.1:%d/api/v1/query?%s' % (port, urllib.parse.urlencode({'query': expr}))
@@ -567,8 +976,9 @@ def main():
     try:
         {'bad-input': check_bad_input, 'scrape': check_scrape, 'modes': check_modes,
          'run': check_run,
-         'flood': check_flood,
-         'prometheus': check_prometheus}[sys.argv[1]](scratch)
+         'flood': check_flood, 'slow': check_slow, 'web-config': check_web_config,
+         'prometheus': check_prometheus,
+         'prometheus-tls': check_prometheus_tls}[sys.argv[1]](scratch)
     finally:
         for p in children:
             if p.poll() is None:
