@@ -1,6 +1,6 @@
 // torma-export's readers on one file: taken as a monitor data file, an
 // analysis statistics file or a node list by what it holds, as the program
-// does, and what is read written out as CSV and JSON.
+// does, and what is read written out as every CSV table it holds and as JSON.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -24,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (file.kind == ExportKind::kMonitor && file.samples.size() > file.seconds) std::abort();
   std::string out;
-  WriteCsv(file, out);
+  for (ExportTable table : {ExportTable::kSummary, ExportTable::kProtocols, ExportTable::kSizes,
+                            ExportTable::kStations, ExportTable::kSeconds}) {
+    if (!KindHasTable(file.kind, table)) continue;
+    WriteCsvHeader(file.kind, table, out);
+    WriteCsvRows(file, table, out);
+  }
   WriteJson(file, out, 2);
   WriteJson(file, out, 0);
   return 0;

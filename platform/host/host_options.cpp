@@ -549,10 +549,8 @@ void PrintUsage(FILE* out) {
       "  --clock YYYY-MM-DDThh:mm:ss date and time at start\n"
       "  --memory-limit BYTES        memory for the program's blocks\n"
       "  --metrics [ADDR:]PORT       serve /metrics over HTTP (ADDR 127.0.0.1 if left out)\n"
-      "  --metrics-web-config FILE   TLS, basic auth of /metrics (exporter web config)
-"
-      "  --link-speed BITS|auto      link speed for utilisation (live: auto; else 10M)
-"
+      "  --metrics-web-config FILE   TLS, basic auth of /metrics (exporter web config)\n"
+      "  --link-speed BITS|auto      link speed for utilisation (live: auto; else 10M)\n"
       "  --vlan keep|strip           strip 802.1Q/802.1ad tags as VLAN offload does\n"
       "  --direction in|both         live: also count the frames this host sends\n"
       "  --save-capture              analysis F5 also writes MMDDhhmm.PCA (pcap)\n"
