@@ -6,20 +6,20 @@
 // driver does not hand its own transmissions back) unless both directions
 // were asked for.
 //
-// The capture is libpcap's memory-mapped ring, one slot a frame, delivered at
-// once. A slot keeps the first kSnapLength bytes of a frame (the system reads
-// the first 64; the driver hands on the rest as zeros, as it does for any
-// source that kept less than the wire carried), so the ring of 64 MiB
-// (--capture-buffer names another size) holds about 200,000 frames: a second
-// at 200,000 frames a second, and a thread that the host keeps waiting that
-// long loses nothing. Each wake stages what the ring holds, up to
-// kStagedFrames frames, in a block of this source (libpcap gives a slot back
-// to the kernel as soon as it has been read) and the driver hands the staged
-// frames on one by one, in batches at interrupt level. On a busy wire the
-// thread wakes once a millisecond and takes what gathered. (Rings of blocks
-// that the kernel hands over when full or after a timeout hold more small
-// frames, but a bare read loop over them now and then came up short of what
-// the interface received, with no drop counted; over this ring it never did.)
+// The capture is libpcap's memory-mapped ring of blocks: the kernel fills a
+// block with frames one after another and hands it over when it is full or
+// kBlockTimeoutMs after its first frame, so a busy wire costs a wake a block
+// (a couple of thousand small frames), not a wake a frame, and a frame waits
+// at most a couple of milliseconds to be seen. A frame keeps its first
+// kSnapLength bytes (the system reads the first 64; the driver hands on the
+// rest as zeros, as it does for any source that kept less than the wire
+// carried); the ring of 64 MiB (--capture-buffer names another size) holds
+// several hundred thousand small frames, more than a second at the fastest
+// rates a veth or a gigabit card carries, and a thread that the host keeps
+// waiting that long loses nothing. Each wake stages what the handed-over
+// blocks hold, up to kStagedFrames frames, in a block of this source (libpcap
+// gives a block back to the kernel as soon as it has been read) and the
+// driver hands the staged frames on one by one, in batches at interrupt level.
 //
 // Time: while the source captures, the clock model runs on virtual time that
 // follows the frames' kernel time stamps. Before a frame is handed on the
@@ -60,8 +60,8 @@
 namespace {
 
 constexpr int kSnapLength = 256;
-constexpr int kPollMs = 10;  // a stop or a new mode is seen this soon
-constexpr auto kGatherTime = std::chrono::microseconds(1000);
+constexpr int kPollMs = 10;         // a stop or a new mode is seen this soon
+constexpr int kBlockTimeoutMs = 1;  // a block is handed over this long after its first frame
 constexpr int64_t kFollowLag = 20 * 1000000;  // ns from a frame's stamp to its slot, at most
 constexpr uint64_t kRingBytes = 64u << 20;
 constexpr uint64_t kRingSmallest = 1u << 20;  // a ring the kernel refuses is halved down to this
@@ -88,8 +88,7 @@ struct LiveState {
 
   // The frames taken out of the ring, not all handed on yet.
   int staged = 0;
-  int next = 0;       // the current frame
-  bool busy = false;  // the last look into the ring found frames
+  int next = 0;  // the current frame
   size_t staged_used = 0;
 
   // The clock: virtual time since `anchor_virtual` follows real time since
@@ -142,8 +141,8 @@ pcap_t* OpenCapture(const std::string& interface, bool promiscuous, uint64_t rin
   }
   pcap_set_snaplen(pcap, kSnapLength);
   pcap_set_promisc(pcap, promiscuous ? 1 : 0);
-  pcap_set_immediate_mode(pcap, 1);
-  pcap_set_timeout(pcap, kPollMs);
+  pcap_set_immediate_mode(pcap, 0);
+  pcap_set_timeout(pcap, kBlockTimeoutMs);
   pcap_set_tstamp_precision(pcap, PCAP_TSTAMP_PRECISION_NANO);
   if (ring > 0) pcap_set_buffer_size(pcap, static_cast<int>(ring));
   int status = pcap_activate(pcap);
@@ -361,24 +360,14 @@ FrameReady ReadyLiveFrame(SourceFrame& frame, bool may_wait) {
     // Between the frames of a batch only what is staged already: the ring is
     // read again outside the batch.
     if (!may_wait) return FrameReady::kNotYet;
-    if (live.pcap != nullptr && StageFromRing() > 0) {
-      live.busy = true;
-    } else {
+    if (live.pcap == nullptr || StageFromRing() == 0) {
       FollowRealTime();
       if (live.pcap == nullptr) {
         DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
         return FrameReady::kNotYet;
       }
-      if (live.busy) {
-        // The ring was just drained: let the next frames gather for a
-        // moment, so that a busy wire costs a wake a millisecond, not a wake
-        // a frame (the ring holds far more than a millisecond's frames).
-        live.busy = false;
-        DriverSleepUntil(std::chrono::steady_clock::now() + kGatherTime);
-        return FrameReady::kNotYet;
-      }
-      // Nothing in the ring: sleep on the socket until a frame comes, briefly,
-      // so that a stop or a new mode is seen soon.
+      // Nothing handed over: sleep on the socket until the kernel hands over
+      // a block, briefly, so that a stop or a new mode is seen soon.
       pollfd fd{pcap_get_selectable_fd(live.pcap), POLLIN, 0};
       if (fd.fd >= 0) poll(&fd, 1, kPollMs);
       return FrameReady::kNotYet;
