@@ -100,6 +100,7 @@ const TextPair kEnglishTexts[] = {
     {"受信ﾊﾞｯﾌｧ： %u ", "Rx buffer : %u "},
     {"割込番号 ： %u ", "Interrupt : %u "},
     {"Link     ： %s ", "Link      : %s "},
+    {"Filter   ： %s ", "Filter    : %s "},
 
     // The lists and the filter settings.
     {"  No. | 間隔[s]|ﾊﾞｲﾄ数|   ﾌﾟﾛﾄｺﾙ   |   送信元 ｱﾄﾞﾚｽ     |   送信先 ｱﾄﾞﾚｽ",

@@ -2,6 +2,7 @@
 #include "shell/driver_panels.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "pktdrv/packet_driver.h"
 #include "platform/services/host_services.h"
@@ -40,8 +41,11 @@ const char* const kFunctionalityNames[] = {
 constexpr unsigned kLastClass = sizeof kClassNames / sizeof kClassNames[0] - 1;
 constexpr unsigned kLastLevel = sizeof kFunctionalityNames / sizeof kFunctionalityNames[0] - 1;
 constexpr int kValueColumn = 8;
-// A link other than 10 Mbit/s is named beside the MTU, in room the panel has.
+// A link other than 10 Mbit/s is named beside the MTU, in room the panel has;
+// a capture filter beside the receive buffers, cut to the panel's width.
 constexpr int kLinkColumn = 40, kLinkRow = 17;
+constexpr int kFilterRow = 18;
+constexpr size_t kFilterWidth = 19;
 
 void At(int row) { ConsoleGotoXY(kValueColumn, row); }
 
@@ -103,6 +107,20 @@ void WriteLinkSpeed(uint64_t bits) {
   ConsoleGotoXY(kLinkColumn, kLinkRow);
   ConsolePrintf(Tr("Link     ： %s "), text);
 }
+
+// The filter expression, its first characters and ".." when it is longer than
+// the room left in the panel.
+void WriteCaptureFilter(const char* expression) {
+  char text[kFilterWidth + 1];
+  const size_t length = std::strlen(expression);
+  if (length <= kFilterWidth) {
+    std::snprintf(text, sizeof text, "%s", expression);
+  } else {
+    std::snprintf(text, sizeof text, "%.*s..", int(kFilterWidth - 2), expression);
+  }
+  ConsoleGotoXY(kLinkColumn, kFilterRow);
+  ConsolePrintf(Tr("Filter   ： %s "), text);
+}
 }  // namespace
 
 const char* ClassName(unsigned klass) {
@@ -125,4 +143,6 @@ void DrawDriverInfo(int mode) {
   WriteDriverParameters(*GetDriverParameters());
   const uint64_t link = CurrentHostServices().link_bits_per_second();
   if (link != kDefaultLinkBits) WriteLinkSpeed(link);
+  const char* filter = CurrentHostServices().capture_filter();
+  if (filter[0] != '\0') WriteCaptureFilter(filter);
 }

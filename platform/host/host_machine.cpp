@@ -13,6 +13,7 @@
 #include "platform/host/run_command.h"
 #include "platform/metrics/meter.h"
 #include "platform/metrics/metrics_server.h"
+#include "platform/net/frame_filter.h"
 #include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
 #include "platform/pc/clock_model.h"
@@ -55,6 +56,7 @@ void InstallHostServices() {
   services.file_cut = ReportFileCut;
   services.file_saved = NoteFileSaved;
   services.save_failed = NoteSaveFailed;
+  services.capture_filter = [] { return FrameFilterExpression().c_str(); };
   SetHostServices(services);
 }
 

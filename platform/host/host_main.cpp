@@ -25,6 +25,7 @@
 #include "platform/metrics/metrics_server.h"
 #include "platform/metrics/metrics_text.h"
 #include "platform/net/capture_options.h"
+#include "platform/net/frame_filter.h"
 #include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
 #include "platform/net/receive_offloads.h"
@@ -139,6 +140,13 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::fputs(kVersionText, stdout);
     return 0;
+  }
+  // A filter expression libpcap can't compile ends the run before any screen,
+  // with libpcap's message. Every source hands on Ethernet frames, so the
+  // expression is compiled for Ethernet.
+  if (CompileFrameFilter(options.filter, kEthernetLinkType, kFilterSnapLength, error) != 0) {
+    ReportHostMessage("filter expression %s: %s", options.filter.c_str(), error.c_str());
+    return 255;
   }
   SetCurrentHostOptions(options);
   SourceOptions sources;

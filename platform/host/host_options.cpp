@@ -138,6 +138,7 @@ struct OptionState {
   HostOptions& options;
   std::string& error;
   bool waits_for_end;  // the last key script has an eof
+  bool filter_given;   // -f or --filter
 };
 
 // Each handler takes its option's value ("" for an option without one) into
@@ -289,6 +290,16 @@ bool TakeSaveCapture(const std::string&, OptionState& state) {
   return true;
 }
 
+bool TakeFilter(const std::string& value, OptionState& state) {
+  if (state.filter_given) {
+    state.error = "one filter expression: -f or --filter given twice";
+    return false;
+  }
+  state.options.filter = value;
+  state.filter_given = true;
+  return true;
+}
+
 bool TakeCaptureBuffer(const std::string& value, OptionState& state) {
   // libpcap takes the size as an int.
   uint64_t& bytes = state.options.capture_buffer;
@@ -405,6 +416,7 @@ constexpr HostOption kHostOptions[] = {
     {"--output-dir", nullptr, true, TakeOutputDir},
     {"--capture", nullptr, true, TakeCapture},
     {"--json-lines", nullptr, true, TakeJsonLines},
+    {"--filter", "-f", true, TakeFilter},
 };
 
 // The most seconds a monitor measurement's file holds.
@@ -474,12 +486,21 @@ bool CheckCombinations(OptionState& state) {
   return CheckRunCombinations(state);
 }
 
-// The host's options come off the command line; every other argument, and
-// anything that looks like no option of the host without starting with "--",
-// goes to the system in its order.
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// "/tt" and "/dd", in any case: the options the system reads itself.
+bool IsSystemOption(const std::string& arg) {
+  if (arg.size() != 3 || arg[0] != '/') return false;
+  const std::string name = {LowerAscii(arg[1]), LowerAscii(arg[2])};
+  return name == "tt" || name == "dd";
+}
+
+// The host's options come off the command line; /tt and /dd go to the system
+// in their order, and the other words form the filter expression. A word that
+// starts with "-" and is no option of the host is an error.
 int ParseArguments(int argc, char** argv, HostOptions& options, std::string& error) {
   options = HostOptions{};
-  OptionState state{options, error, false};
+  OptionState state{options, error, false, false};
   // TORMA_LANG chooses the default language; the locale does not.
   if (const char* lang = std::getenv("TORMA_LANG"); lang != nullptr && lang[0] != '\0') {
     if (!ParseLanguage(lang, options)) {
@@ -488,15 +509,21 @@ int ParseArguments(int argc, char** argv, HostOptions& options, std::string& err
     }
   }
   options.system_args.push_back(argc > 0 ? argv[0] : "torma");
+  std::string words;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const HostOption* option = FindHostOption(arg);
     if (option == nullptr) {
-      if (arg.rfind("--", 0) == 0) {
+      if (arg.size() > 1 && arg[0] == '-') {
         error = "unknown option " + arg;
         return -1;
       }
-      options.system_args.push_back(arg);
+      if (IsSystemOption(arg)) {
+        options.system_args.push_back(arg);
+      } else {
+        if (!words.empty()) words += ' ';
+        words += arg;
+      }
       continue;
     }
     std::string value;
@@ -508,6 +535,13 @@ int ParseArguments(int argc, char** argv, HostOptions& options, std::string& err
       value = argv[++i];
     }
     if (!option->take(value, state)) return -1;
+  }
+  if (!words.empty()) {
+    if (state.filter_given) {
+      error = "one filter expression: -f or --filter and words after the options (" + words + ")";
+      return -1;
+    }
+    options.filter = words;
   }
   return CheckCombinations(state) ? 0 : -1;
 }
@@ -535,7 +569,7 @@ constexpr char kScreenKeys[] =
 
 void PrintUsage(FILE* out) {
   std::fputs(
-      "usage: torma [host options] [/tt] [/dd]\n"
+      "usage: torma [host options] [/tt] [/dd] [EXPRESSION]\n"
       "  -i IF, --driver live:IF     capture on a network interface\n"
       "  -r FILE, --driver file:FILE replay a pcap or pcapng capture\n"
       "  --driver demo|none          built-in synthetic segment, or no packet driver\n"
@@ -564,6 +598,9 @@ void PrintUsage(FILE* out) {
       "  --output-dir DIR            --run: work and save in DIR (made if missing)\n"
       "  --capture fill|ring         --run analysis: capture frames as F3/F4 do\n"
       "  --json-lines FILE|-         one JSON object per measured second\n"
+      "  -f EXPR, --filter EXPR      capture filter, as tcpdump's (also the words\n"
+      "                              after the options): frames that don't pass\n"
+      "                              are as if never on the wire\n"
       "  --help, --version\n"
       "  /tt  Enter in the capture list opens the frame dump\n"
       "  /dd  go on without a packet driver\n",

@@ -39,6 +39,9 @@ struct HostOptions {
   std::string capture_start;        // --capture fill|ring; "" none
   bool has_json_lines = false;
   std::string json_lines;  // --json-lines FILE, or "-" for standard output
+  // The capture filter expression: -f EXPR, --filter EXPR, or the words after
+  // the options other than /tt and /dd, joined by spaces. "" = every frame.
+  std::string filter;
   bool help = false;
   bool version = false;
   std::vector<std::string> system_args;  // argv[0] and what the system sees

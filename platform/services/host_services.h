@@ -63,6 +63,9 @@ struct HostServices {
   // A save wrote nothing more: `name` is the file it was writing (" " when
   // it had none), `reason` says why in a few words.
   void (*save_failed)(const char* name, const char* reason) = [](const char*, const char*) {};
+  // The capture filter expression the frames pass before the packet driver
+  // sees them, for the driver panel; "" when every frame comes.
+  const char* (*capture_filter)() = [] { return ""; };
 };
 
 // The services as the host filled them in (the stand-ins before that).

@@ -18,8 +18,8 @@ TEST(HostOptions, HostOptionsComeOffAndTheRestGoesToTheSystem) {
   HostOptions o;
   std::string error;
   ASSERT_EQ(0, Parse({"/TT", "--keys", "F2 F1 eof", "-r", "x.pcap", "--speed", "lockstep",
-                      "--vector", "0x7f", "/dd", "-z", "--display", "none", "--memory-limit", "64k",
-                      "--metrics", "9100", "--capture-buffer", "2M"},
+                      "--vector", "0x7f", "/dd", "tcp", "--display", "none", "--memory-limit",
+                      "64k", "--metrics", "9100", "--capture-buffer", "2M"},
                      o, error))
       << error;
   EXPECT_EQ("file:x.pcap", o.driver);
@@ -30,7 +30,47 @@ TEST(HostOptions, HostOptionsComeOffAndTheRestGoesToTheSystem) {
   EXPECT_TRUE(o.has_metrics);
   EXPECT_EQ("9100", o.metrics);
   EXPECT_EQ(2097152u, o.capture_buffer);
-  EXPECT_EQ((std::vector<std::string>{"torma", "/TT", "/dd", "-z"}), o.system_args);
+  EXPECT_EQ((std::vector<std::string>{"torma", "/TT", "/dd"}), o.system_args);
+  EXPECT_EQ("tcp", o.filter);
+}
+
+// The filter expression: -f, --filter, or the words that are neither host
+// options nor /tt and /dd, joined in their order; never both ways, and a word
+// that looks like an option but is none is an error.
+TEST(HostOptions, FilterExpression) {
+  struct Case {
+    std::vector<const char*> args;
+    int result;
+    const char* filter;  // or the start of the error
+  } cases[] = {
+      {{"-i", "eth0", "tcp", "port", "80"}, 0, "tcp port 80"},
+      {{"-r", "x.pcap", "vlan and ip"}, 0, "vlan and ip"},
+      {{"vlan", "/tt", "--speed", "2", "and", "/DD", "ip"}, 0, "vlan and ip"},
+      {{"-f", "udp port 53", "-r", "x.pcap"}, 0, "udp port 53"},
+      {{"--filter", "arp", "/tt"}, 0, "arp"},
+      {{"--filter", "", "/tt"}, 0, ""},
+      {{"-r", "x.pcap"}, 0, ""},
+      {{"not", "(", "arp", ")"}, 0, "not ( arp )"},
+      {{"-f", "arp", "ip"}, -1, "one filter expression: -f or --filter and words"},
+      {{"-f", "arp", "--filter", "ip"}, -1, "one filter expression: -f or --filter given twice"},
+      {{"-f"}, -1, "option -f needs a value"},
+      {{"tcp", "-z"}, -1, "unknown option -z"},
+      {{"-x", "tcp"}, -1, "unknown option -x"},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    EXPECT_EQ(Parse(c.args, o, error), c.result) << c.args.size() << " " << error;
+    if (c.result == 0) {
+      EXPECT_EQ(o.filter, c.filter);
+    } else {
+      EXPECT_EQ(error.rfind(c.filter, 0), 0u) << error;
+    }
+  }
+  HostOptions o;
+  std::string error;
+  ASSERT_EQ(Parse({"/tt", "ip", "/dd"}, o, error), 0);
+  EXPECT_EQ((std::vector<std::string>{"torma", "/tt", "/dd"}), o.system_args);
 }
 
 TEST(HostOptions, BadValuesAreUsageErrors) {
