@@ -42,10 +42,18 @@ for vector in 0x60 0x7f; do
   check_cells "menu_$vector.txt" 6 8 "Vect No. ： $vector "
 done
 
-# "/dd" changes nothing when a driver is found; other arguments are ignored.
-"$TORMA" --display none --driver demo --keys "F8" /DD -dd /x > out.txt
+# "/dd" changes nothing when a driver is found. Other words are a filter
+# expression, and one libpcap can't read, or a word that looks like an option
+# of none, ends the run before anything is shown.
+"$TORMA" --display none --driver demo --keys "F8" /DD > out.txt
 check "$?" 0 "exit code with a driver and /DD"
 check_file out.txt found.txt "console with a driver and /DD"
+for words in "-dd" "/x" "/DD /x"; do
+  # shellcheck disable=SC2086
+  "$TORMA" --display none --driver demo --keys "F8" $words > out.txt 2> err.txt
+  check "$?" 255 "exit code with '$words'"
+  check "$(wc -c < out.txt)" 0 "standard output with '$words'"
+done
 
 # A capture that can't be played, or an interface that doesn't exist: one
 # line on standard error naming it and the problem, and no driver resident.
