@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/net/frame_delivery.h"
+#include "platform/net/frame_filter.h"
 #include "platform/net/frame_source.h"
 
 namespace {
@@ -573,32 +574,41 @@ void DemoApplyMode(int mode) {
   if (mode < 2) demo.anchored = false;
 }
 
-// Gets the next frame of the wire ready, paced: not yet while it isn't due.
-FrameReady ReadyDemoFrame(SourceFrame& frame, bool may_wait) {
-  if (!demo.ready) {
-    if (demo.burst_next >= demo.burst_count) PlanEvent();
-    const Planned& f = demo.burst[demo.burst_next];
-    Clock::time_point now = Clock::now();
-    if (!demo.anchored) {
-      demo.due = now;
-      demo.anchored = true;
-    } else {
-      demo.due += std::chrono::microseconds(f.gap_us);
-      // Far behind (a stalled machine): don't rush a whole backlog through.
-      if (now - demo.due > std::chrono::seconds(1)) demo.due = now;
-    }
-    BuildFrame(f);
-    demo.ready = true;
-  }
-  if (!DriverWaitUntil(demo.due, may_wait)) return FrameReady::kNotYet;
-  frame = demo.frame;
-  return FrameReady::kReady;
-}
-
 void ConsumeDemoFrame() {
   demo.ready = false;
   ++demo.burst_next;
   ++demo.frame_count;
+}
+
+// Gets the next frame of the wire ready, paced: not yet while it isn't due.
+// A frame the capture filter doesn't pass goes by on the wire at its time,
+// unseen, and the next one is made.
+FrameReady ReadyDemoFrame(SourceFrame& frame, bool may_wait) {
+  for (;;) {
+    if (!demo.ready) {
+      if (demo.burst_next >= demo.burst_count) PlanEvent();
+      const Planned& f = demo.burst[demo.burst_next];
+      Clock::time_point now = Clock::now();
+      if (!demo.anchored) {
+        demo.due = now;
+        demo.anchored = true;
+      } else {
+        demo.due += std::chrono::microseconds(f.gap_us);
+        // Far behind (a stalled machine): don't rush a whole backlog through.
+        if (now - demo.due > std::chrono::seconds(1)) demo.due = now;
+      }
+      BuildFrame(f);
+      demo.ready = true;
+    }
+    if (!DriverWaitUntil(demo.due, may_wait)) return FrameReady::kNotYet;
+    if (FrameFilterActive() &&
+        !FramePassesFilter(demo.frame.bytes, demo.frame.wire_length, demo.frame.held)) {
+      ConsumeDemoFrame();
+      continue;
+    }
+    frame = demo.frame;
+    return FrameReady::kReady;
+  }
 }
 
 SourcePlay PlayDemo(int count, bool may_wait) {

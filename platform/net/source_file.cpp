@@ -9,6 +9,7 @@
 
 #include "platform/dos/host_keys.h"
 #include "platform/dos/host_messages.h"
+#include "platform/net/frame_filter.h"
 #include "platform/net/replay_progress.h"
 
 CaptureReplay replay;
@@ -20,31 +21,41 @@ std::atomic<bool> played_out{false};
 
 // Reads the next record as the current frame: 1 read, 0 end of file, -1
 // damaged (the reason in `error`). The next record of the run is taken where
-// it lies; past the run, the reader reads the next.
+// it lies; past the run, the reader reads the next. A record the capture
+// filter doesn't pass is read past, as if it had never been on the wire; it
+// still counts among the file's frames, for the messages that number them.
 int ReadRecord(std::string& error) {
-  CaptureRecord record;
-  const uint8_t* after;
-  if (PeekRunRecord(replay.run, record, after)) {
-    TakeRunRecord(replay.run, after);
-  } else {
-    int got = ReadCaptureRun(record, replay.run, kRecordRun, error);
-    if (got != 1) return got;
+  int64_t previous_ns = replay.stamp_ns;  // of the record read before
+  for (;;) {
+    CaptureRecord record;
+    const uint8_t* after;
+    if (PeekRunRecord(replay.run, record, after)) {
+      TakeRunRecord(replay.run, after);
+    } else {
+      int got = ReadCaptureRun(record, replay.run, kRecordRun, error);
+      if (got != 1) return got;
+    }
+    int64_t stamp_ns = RecordStamp(record);
+    if (replay.frames_read > 0 && stamp_ns - previous_ns > kLongestGap) {
+      char text[120];
+      std::snprintf(text, sizeof text,
+                    "frame %llu is stamped %lld s after the frame before it, more than 30 days",
+                    static_cast<unsigned long long>(replay.frames_read + 1),
+                    static_cast<long long>((stamp_ns - previous_ns) / kSecond));
+      error = text;
+      return -1;
+    }
+    previous_ns = stamp_ns;
+    if (++replay.frames_read == 1) replay.first_stamp_ns = stamp_ns;
+    if ((replay.frames_read & 1023) == 0) ShowProgress(stamp_ns);
+    const SourceFrame frame = RecordFrame(record);
+    if (FrameFilterActive() && !FramePassesFilter(frame.bytes, frame.wire_length, frame.held)) {
+      continue;
+    }
+    replay.current = frame;
+    replay.stamp_ns = stamp_ns;
+    return 1;
   }
-  int64_t stamp_ns = RecordStamp(record);
-  if (replay.frames_read > 0 && stamp_ns - replay.stamp_ns > kLongestGap) {
-    char text[120];
-    std::snprintf(text, sizeof text,
-                  "frame %llu is stamped %lld s after the frame before it, more than 30 days",
-                  static_cast<unsigned long long>(replay.frames_read + 1),
-                  static_cast<long long>((stamp_ns - replay.stamp_ns) / kSecond));
-    error = text;
-    return -1;
-  }
-  replay.current = RecordFrame(record);
-  replay.stamp_ns = stamp_ns;
-  if (++replay.frames_read == 1) replay.first_stamp_ns = stamp_ns;
-  if ((replay.frames_read & 1023) == 0) ShowProgress(stamp_ns);
-  return 1;
 }
 
 }  // namespace

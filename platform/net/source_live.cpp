@@ -38,6 +38,11 @@
 // counter that can't be read stands where it was. The kernel's drops for
 // this capture (ring full) are added to the packets lost and published as the
 // source's lost frames.
+//
+// A capture filter is compiled again for the capture itself and set in the
+// kernel, which then hands on only the frames that pass. The interface's
+// counters can't be narrowed by it: with a filter the driver's own counters,
+// of the frames that pass, stand instead.
 #include <pcap/pcap.h>
 #include <poll.h>
 
@@ -53,6 +58,7 @@
 #include "platform/dos/host_messages.h"
 #include "platform/net/capture_options.h"
 #include "platform/net/frame_delivery.h"
+#include "platform/net/frame_filter.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/link_speed.h"
 #include "platform/pc/clock_model.h"
@@ -161,6 +167,19 @@ pcap_t* OpenCapture(const std::string& interface, bool promiscuous, uint64_t rin
     return nullptr;
   }
   pcap_setdirection(pcap, LiveBothDirections() ? PCAP_D_INOUT : PCAP_D_IN);
+  if (FrameFilterActive()) {
+    bpf_program program{};
+    if (pcap_compile(pcap, &program, FrameFilterExpression().c_str(), 1, PCAP_NETMASK_UNKNOWN) !=
+            0 ||
+        pcap_setfilter(pcap, &program) != 0) {
+      error = "interface " + interface + ": filter expression " + FrameFilterExpression() + ": " +
+              pcap_geterr(pcap);
+      pcap_freecode(&program);
+      pcap_close(pcap);
+      return nullptr;
+    }
+    pcap_freecode(&program);
+  }
   if (pcap_setnonblock(pcap, 1, errbuf) != 0) {
     error = "interface " + interface + ": " + errbuf;
     pcap_close(pcap);
@@ -391,8 +410,13 @@ SourcePlay PlayLive(int count, bool may_wait) {
 
 uint64_t LiveFramesLost() { return drops.load(std::memory_order_acquire); }
 
-// Foreground: the kernel's counters of the interface, as 32-bit counters.
+// Foreground: the kernel's counters of the interface, as 32-bit counters;
+// with a capture filter, the driver's own, of the frames that pass.
 void LiveReadStatistics(HostDriverStatistics& s) {
+  if (FrameFilterActive()) {
+    s.packets_lost += static_cast<uint32_t>(drops.load(std::memory_order_acquire));
+    return;
+  }
   struct Counter {
     const char* leaf;
     uint32_t* field;

@@ -29,6 +29,7 @@
 #include "platform/dos/host_keys.h"
 #include "platform/dos/wall_clock.h"
 #include "platform/net/frame_delivery.h"
+#include "platform/net/frame_filter.h"
 #include "platform/net/frame_source.h"
 #include "platform/net/source_file.h"
 #include "platform/pc/clock_model.h"
@@ -263,7 +264,8 @@ void ConsumeLockstepFrame() {
 // common case. That is the next record of the run, with no jump, inside the
 // second under way, with the seconds delivered as last seen, after a frame of
 // the run of play under way (a frame that goes first after a stop starts
-// another run). Time comes to it in one short advance, which delivers
+// another run), and passing the capture filter if there is one (the long way
+// reads past a record that doesn't). Time comes to it in one short advance, which delivers
 // nothing; else the long way, where periodic interrupts are delivered.
 [[gnu::always_inline]] inline FrameReady TakeNextFrame(SourceFrame& frame) {
   CaptureRecord record;
@@ -275,7 +277,9 @@ void ConsumeLockstepFrame() {
   int64_t stamp_ns = RecordStamp(record);
   int64_t target = stamp_ns + lockstep.stamp_to_virtual_ns;
   if (stamp_ns - replay.stamp_ns > kLongestGap || target >= lockstep.next_boundary ||
-      VirtualSecondsDelivered() != lockstep.seconds_seen) {
+      VirtualSecondsDelivered() != lockstep.seconds_seen ||
+      (FrameFilterActive() &&
+       !FramePassesFilter(record.bytes, record.len, std::min(record.caplen, record.len)))) {
     ConsumeLockstepFrame();
     return ReadyLockstepFrame(frame);
   }
