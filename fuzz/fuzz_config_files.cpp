@@ -68,7 +68,7 @@ void ParseTokens(const char* name) {
     }
     if (ended) break;
   }
-  std::fclose(file);
+  CloseConfigFile(file);
 }
 
 }  // namespace
