@@ -9,9 +9,9 @@
 #   SIGSTOP while a burst arrives) names every frame it lost: the .ALG total
 #   and the line "N frames lost by the capture during the measurement of
 #   MM/DD hh:mm" (the .ALG's start) add up to what the interface received.
-# Neither depends on the machine's speed: the ring (64 MiB, about 200,000
-# slots) holds the whole first burst, and the stopped program can take none of
-# the second.
+# Neither depends on the machine's speed: the ring (64 MiB of blocks that hold
+# several hundred thousand small frames) holds the whole first burst, and the
+# stopped program can take none of the second.
 # Skipped (77) where it can't run as root or can't make a namespace; the
 # namespace goes away also on failure.
 set -u
