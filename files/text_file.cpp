@@ -98,6 +98,16 @@ int Fail(TextFile& out) {
 }  // namespace
 
 namespace {
+// The temporary file's descriptor as the stream the text is written to; one
+// that can't be made removes the temporary file again.
+int StreamPartial(TextFile& out, int fd) {
+  out.file = fdopen(fd, "wb");
+  if (out.file != nullptr) return 0;
+  close(fd);
+  unlink(out.partial.c_str());
+  return Fail(out);
+}
+
 int OpenTextFile(TextFile& out, const char* name, bool must_be_new) {
   out = TextFile{};
   out.target = name;
@@ -114,13 +124,7 @@ int OpenTextFile(TextFile& out, const char* name, bool must_be_new) {
     out.fresh = 1;
     int fd = CreatePartial(out.target, 0666, out.partial);
     if (fd < 0) return Fail(out);
-    out.file = fdopen(fd, "wb");
-    if (out.file == nullptr) {
-      close(fd);
-      unlink(out.partial.c_str());
-      return Fail(out);
-    }
-    return 0;
+    return StreamPartial(out, fd);
   }
   // A link under the name is checked before it is followed, and found the
   // same once it has been, so that no other link is followed in between.
@@ -175,13 +179,7 @@ int OpenTextFile(TextFile& out, const char* name, bool must_be_new) {
     }
     fchmod(fd, existing.st_mode & 07777);
   }
-  out.file = fdopen(fd, "wb");
-  if (out.file == nullptr) {
-    close(fd);
-    unlink(out.partial.c_str());
-    return Fail(out);
-  }
-  return 0;
+  return StreamPartial(out, fd);
 }
 
 }  // namespace
