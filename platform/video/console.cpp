@@ -109,10 +109,11 @@ int TextPhaseMode() {
   return utf8_mode;
 }
 
-// Each character through iconv into the locale's set; one the set lacks
-// becomes '?', so no byte the terminal can't show reaches it.
-void WriteConverted(const char* text, size_t length) {
-  iconv_t cd = iconv_open(text_codeset, "CP932");
+// The text a character at a time into the locale's set: UTF-8 here, any
+// other set through iconv (`cd`), where a character the set lacks becomes
+// '?', so no byte the terminal can't show reaches it.
+void WriteEncoded(const char* text, size_t length, iconv_t cd) {
+  const bool through_iconv = cd != reinterpret_cast<iconv_t>(-1);
   char buffer[512];
   size_t used = 0;
   for (size_t i = 0; i < length;) {
@@ -121,16 +122,17 @@ void WriteConverted(const char* text, size_t length) {
       std::fwrite(buffer, 1, used, stdout);
       used = 0;
     }
-    const unsigned char first = static_cast<unsigned char>(text[i]);
-    if (first < 0x80) {
+    if (utf8_mode == 1) {
+      used += EncodeUtf8(SjisCodePoint(text + i, n), buffer + used);
+    } else if (static_cast<unsigned char>(text[i]) < 0x80) {
       buffer[used++] = text[i];
     } else {
       char* in = const_cast<char*>(text + i);
       size_t in_left = n, out_left = 8;
       char* out = buffer + used;
-      if (cd != reinterpret_cast<iconv_t>(-1)) iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (cd != reinterpret_cast<iconv_t>(-1) &&
-          iconv(cd, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) && in_left == 0) {
+      if (through_iconv) iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (through_iconv && iconv(cd, &in, &in_left, &out, &out_left) != static_cast<size_t>(-1) &&
+          in_left == 0) {
         used = size_t(out - buffer);
       } else {
         buffer[used++] = '?';
@@ -139,7 +141,6 @@ void WriteConverted(const char* text, size_t length) {
     i += n;
   }
   std::fwrite(buffer, 1, used, stdout);
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
 }
 
 void WriteToStandardOutput(const char* text, size_t length) {
@@ -147,20 +148,11 @@ void WriteToStandardOutput(const char* text, size_t length) {
   if (mode == 0) {
     std::fwrite(text, 1, length, stdout);
   } else if (mode == 2) {
-    WriteConverted(text, length);
+    iconv_t cd = iconv_open(text_codeset, "CP932");
+    WriteEncoded(text, length, cd);
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
   } else {
-    char buffer[512];
-    size_t used = 0;
-    for (size_t i = 0; i < length;) {
-      size_t n = SjisCharLength(text + i, length - i);
-      if (used + 4 > sizeof buffer) {
-        std::fwrite(buffer, 1, used, stdout);
-        used = 0;
-      }
-      used += EncodeUtf8(SjisCodePoint(text + i, n), buffer + used);
-      i += n;
-    }
-    std::fwrite(buffer, 1, used, stdout);
+    WriteEncoded(text, length, reinterpret_cast<iconv_t>(-1));
   }
   std::fflush(stdout);
 }
