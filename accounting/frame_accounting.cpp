@@ -137,6 +137,11 @@ uint32_t TakeSecondFrames() { return TakeGrowth(receiver.frames_total, frames_ta
 
 uint64_t TakeSecondBytes() { return TakeGrowth(receiver.bytes_total, bytes_taken); }
 
+bool CountedSinceTake() {
+  return receiver.frames_total.load(std::memory_order_relaxed) != frames_taken ||
+         receiver.bytes_total.load(std::memory_order_relaxed) != bytes_taken;
+}
+
 const AccountingCounter* CountedFrames() { return &receiver.frames_total; }
 
 const ByteCounter* CountedBytes() { return &receiver.bytes_total; }

@@ -49,6 +49,9 @@ void ResetAccounting();
 // Foreground only.
 uint32_t TakeSecondFrames();
 uint64_t TakeSecondBytes();
+// True when frames or bytes were counted since the previous takes, which
+// the next takes would hand out. Foreground only.
+bool CountedSinceTake();
 
 // The running totals of frames and bytes since the last ResetAccounting, that
 // the takes above hand out the growth of; read-only for callers.

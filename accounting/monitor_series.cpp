@@ -1,6 +1,8 @@
 // The monitor series; foreground only.
 #include "accounting/monitor_series.h"
 
+#include <cstring>
+
 namespace {
 
 MonitorSeries series = {};
@@ -61,6 +63,17 @@ void StoreMonitorSample(uint32_t frames, uint32_t utilisation, uint32_t errors) 
     series.errors[series.count] = errors;
   }
   series.count += 1;
+}
+
+void StoreEmptyMonitorSamples(uint32_t count) {
+  if (series.count < kMonitorSeriesLength && series.frames != nullptr) {
+    uint32_t room = kMonitorSeriesLength - series.count;
+    size_t stored = (count < room ? count : room) * sizeof(uint32_t);
+    std::memset(series.frames + series.count, 0, stored);
+    std::memset(series.utilisation + series.count, 0, stored);
+    std::memset(series.errors + series.count, 0, stored);
+  }
+  series.count += count;
 }
 
 const MonitorSeries& GetMonitorSeries() { return series; }

@@ -36,5 +36,7 @@ void SetMonitorStart(const DosDate& date, const DosTime& time);
 // Stores each figure whole at element count while count < 32767; the count
 // grows in every case.
 void StoreMonitorSample(uint32_t frames, uint32_t utilisation, uint32_t errors);
+// What `count` calls of StoreMonitorSample(0, 0, 0) store.
+void StoreEmptyMonitorSamples(uint32_t count);
 
 const MonitorSeries& GetMonitorSeries();

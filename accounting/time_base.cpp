@@ -149,6 +149,18 @@ bool TakePendingSecond() {
   return false;
 }
 
+uint32_t TakePendingSeconds(uint32_t most) {
+  int16_t pending = time_base.pending_seconds.load(std::memory_order_relaxed);
+  while (pending > 0) {
+    int16_t taken = static_cast<int16_t>(static_cast<uint32_t>(pending) < most ? pending : most);
+    if (time_base.pending_seconds.compare_exchange_weak(
+            pending, static_cast<int16_t>(pending - taken), std::memory_order_relaxed)) {
+      return static_cast<uint32_t>(taken);
+    }
+  }
+  return 0;
+}
+
 void TickHandler(Regs&) {
   // Nothing of the interrupted code's registers is touched here: the Regs
   // record passes through unchanged.

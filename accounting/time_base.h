@@ -24,6 +24,8 @@ int TimeBaseRunning();
 uint32_t TakeTicks();
 // Consumes one whole second counted by the handler: true if one was pending.
 bool TakePendingSecond();
+// Consumes every whole second pending, at most `most`: how many it took.
+uint32_t TakePendingSeconds(uint32_t most);
 
 // The vector 70h handler body.
 void TickHandler(Regs& regs);

@@ -88,6 +88,22 @@ void DoSecond(Measurement& m) {
   m.idle_passes = 0;
 }
 
+// The seconds still pending after a step of a second without traffic, when
+// nothing has been counted since, had none either: they are stepped at once
+// as a run, which leaves the cells, the graph, the figures and the meter as
+// that many single steps would. Their idle passes stay those of the step
+// before, the loop's passes while it waited for the run.
+void DoQuietSeconds(Measurement& m) {
+  if (CountedSinceTake()) return;
+  uint32_t count = TakePendingSeconds(UINT32_MAX);
+  if (count == 0) return;
+  m.elapsed_seconds += count - 1;
+  ShowElapsedTime(m.elapsed_seconds);
+  DrawEmptyGraphLines(m.graph_line, count);
+  CurrentHostServices().meter_analysis_quiet_seconds(count, GetNodeCount());
+  m.elapsed_seconds += 1;
+}
+
 // Capture keys: the capture is emptied while the mode is 0 and only then
 // switched on, so the receiver never sees a half-reset capture.
 void StartCapture(Measurement& m, CaptureMode state) {
@@ -179,10 +195,13 @@ void RunAnalysisMeasurement() {
   m.graph_line = kGraphFirstLine;
   m.capture = kCaptureOff;
   for (;;) {
-    if (TakePendingSecond())
+    if (TakePendingSecond()) {
       DoSecond(m);
-    else
+      if (m.frames == 0 && m.bytes == 0 && CurrentHostServices().pending_seconds_quiet())
+        DoQuietSeconds(m);
+    } else {
       ++m.idle_passes;
+    }
     uint8_t key = PollKey();
     if (key == kKeyF1) break;
     if (key != kNoKey) HandleKey(m, key);

@@ -209,3 +209,27 @@ void DrawGraphLine(int& y, uint32_t utilisation) {
   y += 2;
   if (y > kScaleTop) y = kGraphFirstLine;
 }
+
+// An empty line looks the same whenever it is drawn, and each line hides the
+// mark the line before it left: of a long stretch only the last round of the
+// graph shows, and the lines of a round up to the bottom, or from the top,
+// are one fill.
+void DrawEmptyGraphLines(int& y, uint32_t count) {
+  constexpr uint32_t kLines = (kGraphLastLine - kGraphFirstLine) / 2 + 1;
+  if (count == 0) return;
+  uint32_t left = count < kLines ? count : kLines;
+  uint32_t line = (static_cast<uint32_t>(y - kGraphFirstLine) / 2 + (count - left)) % kLines;
+  int bar_end = kGraphLeft + static_cast<int>(GraphBarLength(0, CurrentZoom()));
+  int last = y;
+  while (left > 0) {
+    uint32_t lines = left < kLines - line ? left : kLines - line;
+    int top = kGraphFirstLine + 2 * static_cast<int>(line);
+    last = top + 2 * static_cast<int>(lines - 1);
+    FillRect(kGraphLeft, top, kGraphRight, last + 1, 0);
+    FillRect(kGraphLeft, top, bar_end, last + 1, 9);
+    left -= lines;
+    line = (line + lines) % kLines;
+  }
+  if (last < kGraphLastLine) FillRect(kGraphLeft, last + 2, kGraphRight, last + 3, 12);
+  y = kGraphFirstLine + 2 * static_cast<int>(line);
+}

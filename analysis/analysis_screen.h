@@ -35,5 +35,8 @@ void ShowShareTables(const uint32_t protocol[8], const uint32_t size[7], uint32_
 uint32_t GraphBarLength(uint32_t utilisation, int zoom_level);
 // Draws the line of one second at row `y` and moves `y` to the next row.
 void DrawGraphLine(int& y, uint32_t utilisation);
+// Draws the lines of `count` seconds in a row that had no traffic, as `count`
+// calls of DrawGraphLine with utilisation 0 draw them, and moves `y` on.
+void DrawEmptyGraphLines(int& y, uint32_t count);
 
 constexpr int kGraphFirstLine = 70;

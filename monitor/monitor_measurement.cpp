@@ -104,9 +104,37 @@ void DoMonitorSecond(MonitorRun& run) {
   run.idle_passes = 0;
 }
 
+// The seconds still pending after a step of a second without frames or
+// errors, when the driver has counted none since, had none either: they are
+// stepped at once as a run, which leaves the cells, the graphs, the stored
+// series and the meter as that many single steps would. Their idle passes
+// stay those of the step before, the loop's passes while it waited for the
+// run.
+void DoQuietMonitorSeconds(MonitorRun& run) {
+  DriverStatistics now;
+  if (get_statistics(&now) != 0) return;
+  const DriverStatistics* baseline = GetStatisticsBaseline();
+  if (now.packets_in != baseline->packets_in || now.bytes_in != baseline->bytes_in ||
+      now.errors_in != baseline->errors_in) {
+    return;
+  }
+  uint32_t count = TakePendingSeconds(UINT32_MAX);
+  if (count == 0) return;
+  StoreEmptyMonitorSamples(count);
+  CurrentHostServices().meter_monitor_quiet_seconds(count);
+  run.elapsed_seconds += count - 1;
+  ShowMonitorElapsed(run.elapsed_seconds);
+  run.graph_y = DrawEmptyMonitorGraphLines(run.graph_y, count);
+  run.elapsed_seconds += 1;
+}
+
 bool RunMonitorPass(MonitorRun& run) {
   if (TakePendingSecond()) {
     DoMonitorSecond(run);
+    if (run.frames == 0 && run.bytes == 0 && run.errors == 0 &&
+        CurrentHostServices().pending_seconds_quiet()) {
+      DoQuietMonitorSeconds(run);
+    }
   } else {
     run.idle_passes += 1;
   }

@@ -199,3 +199,34 @@ int DrawMonitorGraphLine(int y, uint32_t frames, uint32_t utilisation, uint32_t 
   if (y > kLastGraphLine + 1) y = kFirstGraphLine;
   return y;
 }
+
+// An empty line looks the same whenever it is drawn, and each line hides the
+// mark the line before it left: of a long stretch only the last round of the
+// graphs shows, and the lines of a round up to the bottom, or from the top,
+// are one fill in each graph.
+int DrawEmptyMonitorGraphLines(int y, uint32_t count) {
+  constexpr uint32_t kLines = (kLastGraphLine - kFirstGraphLine) / 2 + 1;
+  if (count == 0) return y;
+  const int zoom = CurrentZoom();
+  const int f = int(FramesBarLength(0, zoom));
+  const int u = int(UtilisationBarLength(0, zoom));
+  uint32_t left = count < kLines ? count : kLines;
+  uint32_t line = (uint32_t(y - kFirstGraphLine) / 2 + (count - left)) % kLines;
+  int last = y;
+  while (left > 0) {
+    const uint32_t lines = left < kLines - line ? left : kLines - line;
+    const int top = kFirstGraphLine + 2 * int(line);
+    last = top + 2 * int(lines - 1);
+    FillRect(kFramesLeft, top, kFramesRight, last + 1, kColourInterior);
+    FillRect(kUtilisationLeft, top, kUtilisationRight, last + 1, kColourInterior);
+    FillRect(kFramesLeft, top, kFramesLeft + f, last + 1, kColourFramesBar);
+    FillRect(kUtilisationLeft, top, kUtilisationLeft + u, last + 1, kColourUtilisationBar);
+    left -= lines;
+    line = (line + lines) % kLines;
+  }
+  if (last < kLastGraphLine) {
+    FillRect(kFramesLeft, last + 2, kFramesRight, last + 3, kColourErrorsBar);
+    FillRect(kUtilisationLeft, last + 2, kUtilisationRight, last + 3, kColourErrorsBar);
+  }
+  return kFirstGraphLine + 2 * int(line);
+}

@@ -19,6 +19,10 @@ uint32_t ErrorsBarLength(uint32_t errors);
 // Draws the graph line of one second at row y in both graphs, with the mark of
 // the next line below it. Returns the row of the next line.
 int DrawMonitorGraphLine(int y, uint32_t frames, uint32_t utilisation, uint32_t errors);
+// Draws the lines of `count` seconds in a row with no frames and no errors
+// from row y on, as `count` calls of DrawMonitorGraphLine draw them. Returns
+// the row of the next line.
+int DrawEmptyMonitorGraphLines(int y, uint32_t count);
 
 // Scale labels of a zoom level (0-5).
 struct MonitorScaleLabels {

@@ -20,6 +20,23 @@ void SetKeyFeeder(KeyFeeder feeder);
 // foreground has gone round its loop.
 uint64_t KeyPollCount();
 
+// A host device played from the poll (the lockstep replay) may deliver a
+// stretch of whole seconds of periodic interrupts in which nothing comes at
+// once, before the foreground steps them: a measurement loop finds them all
+// pending and steps them as one run. Only the key feeder knows how far that
+// may go without it missing a step it waits for, and only a measurement
+// loop steps such a run: the feeder's horizon says how many whole seconds,
+// from those delivered now, it lets come at once (at least 1). Without a
+// feeder, or with one that sets no horizon, or while a host device watches
+// every step, the seconds come one at a time. SetKeyFeeder clears the
+// horizon.
+void SetKeyFeederHorizon(uint64_t (*horizon)());
+// A host device that looks at each step itself (the JSON lines, which read
+// the DOS clock at each) holds the seconds to one at a time while `watch`.
+void WatchEverySecond(bool watch);
+// The most whole seconds that may be delivered at once now (at least 1).
+uint64_t SecondsDeliverableAtOnce();
+
 // The poll idles, when it finds nothing to do, until something the foreground
 // may be waiting for happens: a key, a break, a wake below, a host device
 // awaiting polls, events of the display, the time a poll was asked for; or

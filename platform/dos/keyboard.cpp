@@ -26,6 +26,8 @@ std::atomic<bool> break_pending{false};
 std::atomic<uint64_t> poll_count{0};
 int empty_polls = 0;  // consecutive polls that found the queue empty
 KeyFeeder key_feeder = nullptr;
+uint64_t (*feeder_horizon)() = nullptr;
+bool every_second_watched = false;
 using Clock = std::chrono::steady_clock;
 
 // The foreground idles in poll() on an eventfd until the event count moves
@@ -160,7 +162,20 @@ void SetPollDrive(void (*drive)()) { poll_drive.store(drive); }
 void HoldPollDrive(bool hold) { poll_drive_held = hold; }
 bool BreakPending() { return break_pending.load(); }
 
-void SetKeyFeeder(KeyFeeder feeder) { key_feeder = feeder; }
+void SetKeyFeeder(KeyFeeder feeder) {
+  key_feeder = feeder;
+  feeder_horizon = nullptr;
+}
+
+void SetKeyFeederHorizon(uint64_t (*horizon)()) { feeder_horizon = horizon; }
+
+void WatchEverySecond(bool watch) { every_second_watched = watch; }
+
+uint64_t SecondsDeliverableAtOnce() {
+  if (every_second_watched || key_feeder == nullptr || feeder_horizon == nullptr) return 1;
+  uint64_t horizon = feeder_horizon();
+  return horizon > 1 ? horizon : 1;
+}
 
 uint64_t KeyPollCount() { return poll_count.load(std::memory_order_acquire); }
 

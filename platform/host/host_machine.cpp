@@ -14,6 +14,7 @@
 #include "platform/metrics/meter.h"
 #include "platform/metrics/metrics_server.h"
 #include "platform/net/frame_filter.h"
+#include "platform/net/frame_source.h"
 #include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
 #include "platform/pc/clock_model.h"
@@ -48,6 +49,9 @@ void InstallHostServices() {
   services.meter_monitor_second = StepMonitorSecond;
   services.meter_analysis_start = StartAnalysisSeconds;
   services.meter_analysis_second = StepAnalysisSecond;
+  services.pending_seconds_quiet = LockstepQuietStretchPending;
+  services.meter_monitor_quiet_seconds = StepMonitorQuietSeconds;
+  services.meter_analysis_quiet_seconds = StepAnalysisQuietSeconds;
   services.meter_measurement_end = MeterMeasurementEnd;
   services.link_bits_per_second = LinkBitsPerSecond;
   services.save_capture = CurrentHostOptions().save_capture;

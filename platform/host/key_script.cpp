@@ -194,6 +194,19 @@ bool WaitDone(const ScriptItem& item) {
 // An item done that gave no key: the poll doesn't idle before the next one.
 void ComeRoundAgain() { PollAgainBy(std::chrono::steady_clock::now()); }
 
+// The feeder's horizon: while the script waits for steps, the seconds up to
+// the one it waits for may come at once; while it waits for the end of the
+// capture, any; before every other item, one at a time, so that the item
+// sees the step it would see after single steps.
+uint64_t ScriptHorizon() {
+  if (next_item >= script_items.size()) return 1;
+  const ScriptItem& item = script_items[next_item];
+  if (item.kind == ScriptItemKind::kEof) return UINT64_MAX;
+  if (item.kind != ScriptItemKind::kWait || !waiting || !wait_in_steps) return 1;
+  uint64_t delivered = PeriodicSecondsDelivered();
+  return wait_target > delivered ? wait_target - delivered : 1;
+}
+
 // The keyboard's feeder: the player, and a word when it has run out.
 bool FeedScriptKeys() {
   if (StepKeyScript()) return true;
@@ -221,6 +234,7 @@ int LoadKeyScript(const std::string& script, std::string& error) {
   waiting = false;
   script_loaded = true;
   SetKeyFeeder(FeedScriptKeys);
+  SetKeyFeederHorizon(ScriptHorizon);
   return 0;
 }
 

@@ -365,6 +365,7 @@ int StartRunCommand(std::string& error) {
         return -1;
       }
     }
+    WatchEverySecond(true);  // each line reads the DOS clock at its step
   }
   if (options.run.empty()) return 0;
   run = RunState{};
@@ -416,6 +417,20 @@ void StepAnalysisSecond(uint32_t frames, uint64_t bytes, uint32_t stations) {
   MeterAnalysisSecond(frames, bytes, stations);
   ++seconds_stepped;
   WriteSecond(true, frames, bytes, 0, stations);
+}
+
+// A JSON line is still written for each second; while the lines are
+// written the seconds come one at a time anyway (WatchEverySecond).
+void StepMonitorQuietSeconds(uint32_t count) {
+  MeterMonitorQuietSeconds(count);
+  seconds_stepped += count;
+  for (uint32_t i = 0; i < count && json_out != nullptr; ++i) WriteSecond(false, 0, 0, 0, 0);
+}
+
+void StepAnalysisQuietSeconds(uint32_t count, uint32_t stations) {
+  MeterAnalysisQuietSeconds(count, stations);
+  seconds_stepped += count;
+  for (uint32_t i = 0; i < count && json_out != nullptr; ++i) WriteSecond(true, 0, 0, 0, stations);
 }
 
 void StartMonitorSeconds() {

@@ -38,6 +38,8 @@ void StepMonitorSecond(uint32_t frames, uint32_t bytes, uint32_t errors);
 void StartAnalysisSeconds(const std::atomic<uint32_t>* frames, const std::atomic<uint64_t>* bytes,
                           const std::atomic<uint32_t>* protocol, const std::atomic<uint32_t>* size);
 void StepAnalysisSecond(uint32_t frames, uint64_t bytes, uint32_t stations);
+void StepMonitorQuietSeconds(uint32_t count);
+void StepAnalysisQuietSeconds(uint32_t count, uint32_t stations);
 
 // True once a save of this run has failed: the run then ends with code 1.
 bool RunSaveFailed();

@@ -133,10 +133,10 @@ void StartMeasurement(MeterMode mode) {
   record.second_bytes.store(0, kOrdered);
 }
 
-void StepSecond(uint32_t frames, uint64_t bytes) {
+void StepSeconds(uint32_t frames, uint64_t bytes, uint32_t count) {
   record.second_frames.store(frames, kOrdered);
   record.second_bytes.store(bytes, kOrdered);
-  record.seconds.store(record.seconds.load(kOrdered) + 1, kOrdered);
+  record.seconds.store(record.seconds.load(kOrdered) + count, kOrdered);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void MeterMonitorSecond(uint32_t frames, uint32_t bytes, uint32_t errors) {
   AddTo(record.tallies[kFramesTally].base, frames);
   AddTo(record.tallies[kBytesTally].base, bytes);
   AddTo(record.errors, errors);
-  StepSecond(frames, bytes);
+  StepSeconds(frames, bytes, 1);
   EndChange();
 }
 
@@ -178,7 +178,24 @@ void MeterAnalysisSecond(uint32_t frames, uint64_t bytes, uint32_t stations) {
   for (Tally& tally : record.tallies) TakeIn(tally);
   TakeInDriverCounters();
   record.stations.store(stations, kOrdered);
-  StepSecond(frames, bytes);
+  StepSeconds(frames, bytes, 1);
+  EndChange();
+}
+
+void MeterMonitorQuietSeconds(uint32_t count) {
+  BeginChange();
+  StepSeconds(0, 0, count);
+  EndChange();
+}
+
+// The receiver's counters still grow by whatever a scrape would see, so they
+// are taken in as a single step takes them.
+void MeterAnalysisQuietSeconds(uint32_t count, uint32_t stations) {
+  BeginChange();
+  for (Tally& tally : record.tallies) TakeIn(tally);
+  TakeInDriverCounters();
+  record.stations.store(stations, kOrdered);
+  StepSeconds(0, 0, count);
   EndChange();
 }
 

@@ -31,6 +31,12 @@ void MeterAnalysisStart(const std::atomic<uint32_t>* frames, const std::atomic<u
 // stations in the table.
 void MeterAnalysisSecond(uint32_t frames, uint64_t bytes, uint32_t stations);
 
+// A run of `count` per-second steps without traffic, at once: as many calls
+// of MeterMonitorSecond with no frames, bytes and errors, or of
+// MeterAnalysisSecond with no frames and bytes.
+void MeterMonitorQuietSeconds(uint32_t count);
+void MeterAnalysisQuietSeconds(uint32_t count, uint32_t stations);
+
 // The measurement ends, after receive mode 0 is set (no frame follows).
 void MeterMeasurementEnd();
 

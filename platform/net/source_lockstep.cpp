@@ -10,7 +10,10 @@
 // foreground's keyboard poll, and whenever a whole second of periodic
 // interrupts has been delivered it waits until the foreground has polled
 // twice more (the step of that second is done then), so no thread waits for
-// another. The DOS clock stands at the capture's time.
+// another. The DOS clock stands at the capture's time. A stretch of whole
+// seconds in which no frame comes is delivered at once where the key feeder
+// lets it (SecondsDeliverableAtOnce), and the step awaited is then the
+// foreground's step of them all, as one run.
 //
 // After the last frame the wire falls silent and time runs on to the end of
 // that frame's second, whose step the foreground works as any other; then
@@ -69,6 +72,9 @@ struct LockstepFile {
   uint64_t seconds_seen = 0;
   uint64_t polls_awaited = 0;
   int64_t wall_hundredth_ns = -kHundredth;  // the hundredth the DOS clock was last set in
+  // The seconds delivered when the last stretch of seconds came at once; 0
+  // for none.
+  uint64_t stretch_seconds = 0;
 };
 
 LockstepFile lockstep;
@@ -86,6 +92,7 @@ void Anchor() {
   lockstep.next_boundary = lockstep.virtual_ns + kSecond;
   lockstep.seconds_seen = PeriodicSecondsDelivered();
   lockstep.polls_awaited = 0;
+  lockstep.stretch_seconds = 0;
 }
 
 // DOS tells time in hundredths of a second: the clock is set when the
@@ -128,16 +135,38 @@ bool AwaitForegroundStep() {
   return lockstep.polls_awaited == 0;
 }
 
+// The whole second to stop at next for the foreground on the way to
+// `target` (the time of the next frame, or where time runs on to): the next
+// one; or, when the second under way has had no frame so far and the next
+// frame comes after the end of the one that follows, the last whole second
+// before that frame that may come at once (SecondsDeliverableAtOnce). The
+// foreground then finds the seconds of the stretch all pending when it steps
+// the first of them, which had no traffic, and steps the rest at once as
+// seconds without traffic, which is what the single steps of a quiet stretch
+// would show. A stretch is at most kLongestStretch seconds long, so that the
+// pending seconds stay well within what the time base counts.
+constexpr int64_t kLongestStretch = 4096;
+int64_t NextStop(int64_t target) {
+  int64_t boundary = lockstep.next_boundary;
+  if (target - boundary < kSecond) return boundary;
+  if (replay.last_stamp_ns + lockstep.stamp_to_virtual_ns >= boundary - kSecond) return boundary;
+  uint64_t seconds = static_cast<uint64_t>((target - boundary) / kSecond) + 1;
+  seconds = std::min({seconds, SecondsDeliverableAtOnce(), uint64_t{kLongestStretch}});
+  return boundary + static_cast<int64_t>(seconds - 1) * kSecond;
+}
+
 // Moves virtual time to `target`, stopping at every whole second for the
-// foreground.
+// foreground, or at the end of a stretch of seconds in which nothing comes.
 bool AdvanceVirtualTime(int64_t target) {
   if (!AwaitForegroundStep()) return false;
   while (lockstep.virtual_ns < target) {
-    int64_t step_to = std::min(target, lockstep.next_boundary);
+    int64_t stop = NextStop(target);
+    int64_t step_to = std::min(target, stop);
     AdvanceVirtualClock(static_cast<uint64_t>(step_to - lockstep.virtual_ns));
     lockstep.virtual_ns = step_to;
-    if (step_to == lockstep.next_boundary) {
-      lockstep.next_boundary += kSecond;
+    if (step_to == stop) {
+      if (stop != lockstep.next_boundary) lockstep.stretch_seconds = VirtualSecondsDelivered();
+      lockstep.next_boundary = stop + kSecond;
       int64_t stamp_ns = lockstep.anchor_stamp_ns + (step_to - lockstep.anchor_virtual_ns);
       FollowWallClock(stamp_ns, true);
       ShowProgress(stamp_ns);
@@ -381,6 +410,10 @@ void ApplyLockstepMode(int mode) {
 }
 
 }  // namespace
+
+bool LockstepQuietStretchPending() {
+  return lockstep.stretch_seconds != 0 && lockstep.stretch_seconds == VirtualSecondsDelivered();
+}
 
 const FrameSourceOps kLockstepFileSource = {
     .prefix = "file:",

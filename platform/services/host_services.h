@@ -36,6 +36,16 @@ struct HostServices {
          const std::atomic<uint32_t>*) {};
   void (*meter_analysis_second)(uint32_t frames, uint64_t bytes,
                                 uint32_t stations) = [](uint32_t, uint64_t, uint32_t) {};
+  // True when the whole seconds pending now came at once as a stretch of
+  // the capture that holds no frame (a lockstep replay's quiet stretch): a
+  // measurement loop steps them as one run rather than one a pass.
+  bool (*pending_seconds_quiet)() = [] { return false; };
+  // A run of `count` per-second steps in a row without traffic, stepped at
+  // once: what as many calls of meter_monitor_second with no frames, bytes
+  // and errors, or of meter_analysis_second with no frames and bytes, do.
+  void (*meter_monitor_quiet_seconds)(uint32_t count) = [](uint32_t) {};
+  void (*meter_analysis_quiet_seconds)(uint32_t count, uint32_t stations) = [](uint32_t, uint32_t) {
+  };
   // After receive mode 0 is set, when no frame follows.
   void (*meter_measurement_end)() = [] {};
 

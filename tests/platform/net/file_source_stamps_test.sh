@@ -97,12 +97,17 @@ for file in offset.pcapng offset-back.pcapng; do
 done
 
 # A stop in the middle of a 29-day gap (paced or lockstep) ends the run: the
-# driver's thread never runs out the gap first.
+# driver's thread never runs out the gap first. A lockstep replay delivers a
+# gap's quiet seconds in stretches, too fast for a signal a second later to
+# find it there; with JSON lines every second is stepped alone, as it is
+# watched, and the gap lasts.
 for speed in lockstep 1; do
+  watched=()
+  [ "$speed" = lockstep ] && watched=(--json-lines /dev/null)
   for signal in INT TERM; do
     # timeout hands the signal on; a run that doesn't end is killed after a
     # minute and fails.
-    timeout -s KILL 60 "$TORMA" -r gap.pcap --speed "$speed" --display none \
+    timeout -s KILL 60 "$TORMA" -r gap.pcap --speed "$speed" --display none "${watched[@]}" \
       --keys "F2 F1 eof F1 F8 F8" > /dev/null 2> err.txt &
     pid=$!
     sleep 1
