@@ -14,9 +14,9 @@
 #include "platform/metrics/meter.h"
 #include "platform/metrics/metrics_server.h"
 #include "platform/net/frame_filter.h"
-#include "platform/net/frame_source.h"
 #include "platform/net/host_driver.h"
 #include "platform/net/link_speed.h"
+#include "platform/net/quiet_stretch.h"
 #include "platform/pc/clock_model.h"
 #include "platform/services/host_services.h"
 

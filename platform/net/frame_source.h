@@ -103,9 +103,6 @@ extern const FrameSourceOps kDemoSource;
 extern const FrameSourceOps kPacedFileSource;
 extern const FrameSourceOps kLockstepFileSource;
 extern const FrameSourceOps kLiveSource;
-// True when the lockstep replay has delivered a stretch of whole seconds in
-// which no frame comes at once, and no second since.
-bool LockstepQuietStretchPending();
 
 // Services of the driver for its sources (driver thread).
 // Sleeps until `deadline`, or less when the driver must stop or the receive

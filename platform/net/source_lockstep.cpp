@@ -34,6 +34,7 @@
 #include "platform/net/frame_delivery.h"
 #include "platform/net/frame_filter.h"
 #include "platform/net/frame_source.h"
+#include "platform/net/quiet_stretch.h"
 #include "platform/net/source_file.h"
 #include "platform/pc/clock_model.h"
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "accounting/monitor_series.h"
 #include "platform/dos/dos.h"
 #include "platform/host/host_machine.h"
@@ -162,6 +164,39 @@ TEST_F(Series, StoresWholeFiguresUntilFull) {
   ClearMonitorSeries();
   EXPECT_EQ(series.count, 0u);
   EXPECT_EQ(series.frames[1], 1u);  // contents stay
+}
+
+// Empty seconds stored at once are those of as many single samples: from an
+// empty series, up to the last element, across it, and past it.
+TEST_F(Series, EmptySamplesAtOnceAreSingleSamples) {
+  struct Case {
+    uint32_t before;  // samples stored first
+    uint32_t count;
+  } cases[] = {{0, 1}, {0, 1000}, {5, 32762}, {100, 32667}, {32760, 20}, {32767, 5}, {40000, 3}};
+  const MonitorSeries& series = GetMonitorSeries();
+  std::vector<uint32_t> single[3];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " then " << c.count);
+    for (int way = 0; way < 2; ++way) {
+      ClearMonitorSeries();
+      for (uint32_t i = 0; i < 32767; ++i) StoreMonitorSample(7, 8, 9);  // older contents
+      ClearMonitorSeries();
+      for (uint32_t i = 0; i < c.before; ++i) StoreMonitorSample(i + 1, i % 1000 + 1, i % 3 + 1);
+      if (way == 0) {
+        for (uint32_t i = 0; i < c.count; ++i) StoreMonitorSample(0, 0, 0);
+        single[0].assign(series.frames, series.frames + 32767);
+        single[1].assign(series.utilisation, series.utilisation + 32767);
+        single[2].assign(series.errors, series.errors + 32767);
+        EXPECT_EQ(series.count, c.before + c.count);
+      } else {
+        StoreEmptyMonitorSamples(c.count);
+        EXPECT_EQ(series.count, c.before + c.count);
+        EXPECT_EQ(std::vector<uint32_t>(series.frames, series.frames + 32767), single[0]);
+        EXPECT_EQ(std::vector<uint32_t>(series.utilisation, series.utilisation + 32767), single[1]);
+        EXPECT_EQ(std::vector<uint32_t>(series.errors, series.errors + 32767), single[2]);
+      }
+    }
+  }
 }
 
 TEST_F(Series, StartDateAndTime) {

@@ -177,6 +177,22 @@ TEST_F(TimeBaseTest, BacklogIsWorkedOffOneSecondAtATime) {
   EXPECT_FALSE(TakePendingSecond());
 }
 
+TEST_F(TimeBaseTest, PendingSecondsAreTakenTogetherUpToTheMostAsked) {
+  SelectTickRate(2);
+  StartTimeBase();
+  EXPECT_EQ(TakePendingSeconds(UINT32_MAX), 0u);
+  AdvanceVirtualClock(5 * kSecond);
+  EXPECT_EQ(TakePendingSeconds(0), 0u);
+  EXPECT_EQ(TakePendingSeconds(2), 2u);
+  EXPECT_EQ(TakePendingSeconds(UINT32_MAX), 3u);
+  EXPECT_FALSE(TakePendingSecond());
+  // A stretch of hours as the virtual drive delivers it, a second short of
+  // what the counter holds.
+  AdvanceVirtualClock(32766 * kSecond);
+  EXPECT_TRUE(TakePendingSecond());
+  EXPECT_EQ(TakePendingSeconds(UINT32_MAX), 32765u);
+}
+
 TEST_F(TimeBaseTest, TakeTicksZeroesTheCount) {
   SelectTickRate(2);
   StartTimeBase();

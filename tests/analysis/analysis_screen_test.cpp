@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/video/console.h"
+#include "platform/video/framebuffer.h"
 #include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "shell/run_settings.h"
@@ -207,6 +211,58 @@ TEST_F(AnalysisScreen, GraphLinesScrollAndWrap) {
   EXPECT_EQ(PixelAt(200, 70), 0);  // the old line is gone
   EXPECT_EQ(PixelAt(200, 72), 12);
   EXPECT_EQ(PixelAt(50, 74), 9);  // older lines keep their bars
+}
+
+// Snapshot of the whole screen: the framebuffer and every console cell.
+struct ScreenState {
+  std::vector<uint8_t> pixels;
+  std::vector<ConsoleCell> cells;
+  int y;
+};
+ScreenState TakeScreen(int y) {
+  ScreenState state{{Framebuffer(), Framebuffer() + 640 * 480}, {}, y};
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) state.cells.push_back(ConsoleCellAt(column, row));
+  return state;
+}
+bool SameScreen(const ScreenState& a, const ScreenState& b) {
+  if (a.y != b.y || a.pixels != b.pixels) return false;
+  for (size_t i = 0; i < a.cells.size(); ++i) {
+    if (std::memcmp(&a.cells[i], &b.cells[i], sizeof(ConsoleCell)) != 0) return false;
+  }
+  return true;
+}
+
+// The lines of a run of empty seconds drawn at once are the pixels of as many
+// single steps, from every kind of starting line (the top, the bottom, the
+// last two, the middle), over runs shorter than a round of the graph's 181
+// lines, of one, two rounds and more, at several zoom levels; each over a
+// graph full of older bars, so that a line left undrawn shows.
+TEST_F(AnalysisScreen, EmptyLinesAtOnceAreThoseOfSingleSteps) {
+  const int starts[] = {0, 1, 90, 179, 180};
+  const uint32_t counts[] = {1, 2, 3, 179, 180, 181, 182, 361, 362, 363, 5000};
+  for (int zoom : {0, 1, 3, 5}) {
+    for (int start : starts) {
+      for (uint32_t count : counts) {
+        SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", line " << start << ", " << count);
+        auto prepare = [&] {
+          ZoomLevel = 1;
+          DrawAnalysisScreen(1);
+          int y = kGraphFirstLine;
+          for (int i = 0; i < 181 + start; ++i) DrawGraphLine(y, 13 + i * 7 % 120);
+          ZoomLevel = zoom;
+          return y;
+        };
+        int y = prepare();
+        ASSERT_EQ(y, kGraphFirstLine + 2 * start);
+        for (uint32_t i = 0; i < count; ++i) DrawGraphLine(y, 0);
+        ScreenState single = TakeScreen(y);
+        y = prepare();
+        DrawEmptyGraphLines(y, count);
+        EXPECT_TRUE(SameScreen(single, TakeScreen(y)));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/net/link_speed.h"
 #include "platform/services/host_services.h"
 #include "platform/video/console.h"
+#include "platform/video/framebuffer.h"
 #include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "shell/run_settings.h"
@@ -283,6 +284,65 @@ TEST_F(MonitorScreenTest, LinesWrapAfter181SecondsWithTheMarkBelowTheNewest) {
   EXPECT_EQ(CountColour(245, 72, 445, 73, 12), 2 * 201);
   // The lines further down keep what they showed.
   EXPECT_EQ(CountColour(30, 74, 230, 75, 10), 2 * 21);
+}
+
+// Snapshot of the whole screen: the framebuffer and every console cell.
+struct ScreenState {
+  std::vector<uint8_t> pixels;
+  std::vector<ConsoleCell> cells;
+  int y;
+};
+ScreenState TakeScreen(int y) {
+  ScreenState state{{Framebuffer(), Framebuffer() + 640 * 480}, {}, y};
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) state.cells.push_back(ConsoleCellAt(column, row));
+  return state;
+}
+bool SameScreen(const ScreenState& a, const ScreenState& b) {
+  if (a.y != b.y || a.pixels != b.pixels) return false;
+  for (size_t i = 0; i < a.cells.size(); ++i) {
+    if (std::memcmp(&a.cells[i], &b.cells[i], sizeof(ConsoleCell)) != 0) return false;
+  }
+  return true;
+}
+
+// The lines of a run of seconds without frames drawn at once are the pixels
+// of as many single steps, in both graphs, from the top, the bottom, the
+// last two and the middle line, over runs shorter than a round of the 181
+// lines, of one, two rounds and more, at several zoom levels and on a link
+// other than 10 Mbit/s; each over graphs full of older bars and error marks.
+TEST_F(MonitorScreenTest, EmptyLinesAtOnceAreThoseOfSingleSteps) {
+  InstallHostServices();
+  const int starts[] = {0, 1, 90, 179, 180};
+  const uint32_t counts[] = {1, 2, 3, 179, 180, 181, 182, 361, 362, 363, 5000};
+  for (uint64_t link : {kDefaultLinkBits, uint64_t{1000000000}}) {
+    SetLinkBitsPerSecond(link);
+    for (int zoom : {0, 1, 4, 5}) {
+      for (int start : starts) {
+        for (uint32_t count : counts) {
+          SCOPED_TRACE(testing::Message()
+                       << link << " zoom " << zoom << ", line " << start << ", " << count);
+          auto prepare = [&] {
+            ZoomLevel = 1;
+            DrawMonitorScreen(1);
+            int y = kFirstGraphLine;
+            for (int i = 0; i < 181 + start; ++i)
+              y = DrawMonitorGraphLine(y, 9 + i * 5 % 90, 13 + i * 7 % 120, i % 3);
+            ZoomLevel = zoom;
+            return y;
+          };
+          int y = prepare();
+          ASSERT_EQ(y, kFirstGraphLine + 2 * start);
+          for (uint32_t i = 0; i < count; ++i) y = DrawMonitorGraphLine(y, 0, 0, 0);
+          ScreenState single = TakeScreen(y);
+          y = DrawEmptyMonitorGraphLines(prepare(), count);
+          EXPECT_TRUE(SameScreen(single, TakeScreen(y)));
+        }
+      }
+    }
+  }
+  SetLinkBitsPerSecond(kDefaultLinkBits);
+  SetHostServices(HostServices{});
 }
 
 }  // namespace

@@ -223,4 +223,54 @@ TEST(MetricsText, LabelValuesAreEscapedAndUtf8) {
   }
 }
 
+bool SameReading(const MeterReading& a, const MeterReading& b) {
+  bool same = a.frames == b.frames && a.bytes == b.bytes && a.errors == b.errors &&
+              a.lost == b.lost && a.second_frames == b.second_frames &&
+              a.second_bytes == b.second_bytes && a.stations == b.stations &&
+              a.seconds == b.seconds && a.mode == b.mode && a.running == b.running;
+  for (int i = 0; i < kMeterProtocolCount; ++i) same = same && a.protocol[i] == b.protocol[i];
+  for (int i = 0; i < kMeterSizeCount; ++i) same = same && a.size[i] == b.size[i];
+  return same;
+}
+
+// A run of quiet seconds at once reads as many single steps of no traffic,
+// in either mode, after a busy second and with frames the receiver counted
+// since the last step (which the analysis steps take in as they come).
+TEST(Meter, QuietSecondsAtOnceReadAsSingleSteps) {
+  for (uint32_t count : {1u, 2u, 4096u}) {
+    SCOPED_TRACE(count);
+    MeterReading single[2];
+    MeterReading at_once[2];
+    for (int way = 0; way < 2; ++way) {
+      ResetMeter();
+      Receiver rx;
+      rx.Reset(40);
+      rx.Start();
+      rx.Count(10, 100);
+      MeterAnalysisSecond(10, 1000, 3);
+      rx.Count(2, 64, 3, 0);
+      if (way == 0) {
+        for (uint32_t i = 0; i < count; ++i) MeterAnalysisSecond(0, 0, 4);
+      } else {
+        MeterAnalysisQuietSeconds(count, 4);
+      }
+      (way == 0 ? single : at_once)[0] = Read();
+      MeterMeasurementEnd();
+      MeterMonitorStart();
+      MeterMonitorSecond(70, 7000, 2);
+      if (way == 0) {
+        for (uint32_t i = 0; i < count; ++i) MeterMonitorSecond(0, 0, 0);
+      } else {
+        MeterMonitorQuietSeconds(count);
+      }
+      (way == 0 ? single : at_once)[1] = Read();
+      MeterMeasurementEnd();
+    }
+    EXPECT_TRUE(SameReading(single[0], at_once[0]));
+    EXPECT_TRUE(SameReading(single[1], at_once[1]));
+    EXPECT_EQ(at_once[0].seconds, count + 1);
+    EXPECT_EQ(at_once[1].frames, 12u + 70u);
+  }
+}
+
 }  // namespace

@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/host_keys.h"
 #include "platform/dos/keyboard.h"
 #include "platform/dos/wall_clock.h"
 #include "platform/net/host_driver.h"
+#include "platform/net/quiet_stretch.h"
 #include "platform/pc/clock_model.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/ports.h"
@@ -502,6 +504,91 @@ TEST_F(FileSource, LockstepSecondsAreTheCapturesSeconds) {
   RemoveHostDriver();
   SetVector(0x70, nullptr);
   ResetClockModel();
+}
+
+// Lockstep with a key feeder that lets seconds come at once: a stretch of
+// whole seconds in which no frame comes, after a second that had none so
+// far, is delivered at once, at most as many as the feeder's horizon says,
+// and is said to be quiet while it is pending; a second that holds a frame,
+// or follows one that had a frame, comes alone. The foreground takes every
+// pending second at each pass, as a measurement loop steps a stretch.
+uint64_t feeder_horizon = 1;
+bool FeedNothing() { return true; }
+uint64_t FeederHorizon() { return feeder_horizon; }
+
+TEST_F(FileSource, LockstepQuietStretchesComeAtOnceWithinTheFeedersHorizon) {
+  // Frames in the first second, a gap of eight quiet seconds, two frames in
+  // the eleventh second, one exactly at its end, a gap of seventeen.
+  const int64_t t0 = 100250000;
+  const int64_t stamps[] = {t0,           t0 + 500000, t0 + 10200000, t0 + 10700000, t0 + 11000000,
+                            t0 + 30000000};
+  PcapWriter w;
+  for (int64_t s : stamps) w.Frame(s, 0);
+  std::string path = TempPath("stretches.pcap");
+  WriteBytes(path, w.bytes);
+  struct Case {
+    uint64_t horizon;  // 0: a feeder without one
+    // Seconds taken at each pass that found any, with the frames of each.
+    std::vector<std::pair<uint32_t, uint32_t>> steps;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {UINT64_MAX, {{1, 2}, {9, 0}, {1, 2}, {1, 1}, {18, 0}, {1, 1}}},
+      {4,
+       {{1, 2},
+        {4, 0},
+        {4, 0},
+        {1, 0},
+        {1, 2},
+        {1, 1},
+        {4, 0},
+        {4, 0},
+        {4, 0},
+        {4, 0},
+        {2, 0},
+        {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.horizon);
+    ResetClockModel();
+    SetVector(0x70, &kTickImage);
+    ticks = 0;
+    pending_seconds = 0;
+    SetKeyFeeder(FeedNothing);
+    feeder_horizon = c.horizon;
+    if (c.horizon != 0) SetKeyFeederHorizon(FeederHorizon);
+    SetOptions("lockstep");
+    Start(path);
+    OutByte(0x70, 0x0A);
+    OutByte(0x71, 0x2F);
+    OutByte(0x70, 0x0B);
+    OutByte(0x71, 0x42);
+    SetMode(6);
+    std::vector<std::pair<uint32_t, uint32_t>> steps;
+    uint32_t counted = seen->frames.load();
+    bool quiet_told_right = true;
+    for (int pass = 0; pass < 2000000 && !SourcePlayedOut(); ++pass) {
+      KeyWaiting();
+      if (uint32_t pending = pending_seconds.exchange(0)) {
+        quiet_told_right = quiet_told_right && LockstepQuietStretchPending() == (pending > 1);
+        uint32_t now = seen->frames.load();
+        steps.emplace_back(pending, now - counted);
+        counted = now;
+      }
+    }
+    WaitPlayed();
+    EXPECT_TRUE(quiet_told_right);
+    if (c.horizon == 0) {
+      ASSERT_EQ(steps.size(), 31u);
+      for (const auto& step : steps) EXPECT_EQ(step.first, 1u);
+    } else {
+      EXPECT_EQ(steps, c.steps);
+    }
+    RemoveHostDriver();
+    SetKeyFeeder(nullptr);
+    SetVector(0x70, nullptr);
+    ResetClockModel();
+  }
 }
 
 // Lockstep, play stopped while the last frame's second waits for its step:
