@@ -45,9 +45,19 @@ void ReportFileCut(const char* name, long long bytes) {
 
 void InstallHostServices() {
   HostServices services;
-  services.meter_monitor_start = StartMonitorSeconds;
+  // A monitor measurement's figures are the interface's counters: a live
+  // capture takes no frame for it.
+  services.meter_monitor_start = [] {
+    SetFramesWanted(false);
+    StartMonitorSeconds();
+  };
   services.meter_monitor_second = StepMonitorSecond;
-  services.meter_analysis_start = StartAnalysisSeconds;
+  services.meter_analysis_start =
+      [](const std::atomic<uint32_t>* frames, const std::atomic<uint64_t>* bytes,
+         const std::atomic<uint32_t>* protocol, const std::atomic<uint32_t>* size) {
+        SetFramesWanted(true);
+        StartAnalysisSeconds(frames, bytes, protocol, size);
+      };
   services.meter_analysis_second = StepAnalysisSecond;
   services.pending_seconds_quiet = LockstepQuietStretchPending;
   services.meter_monitor_quiet_seconds = StepMonitorQuietSeconds;

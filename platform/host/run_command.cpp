@@ -53,6 +53,8 @@ struct RunState {
   uint64_t seconds_now = 0;   // of the one under way, as last seen
   bool failed = false;        // a save failed
   bool saved = false;         // a file has been written
+  uint64_t end_at = 0;        // SIGHUP: the second the one under way ends with; 0 none
+  bool holding = false;       // the driver holds the frames after its end for the next
 };
 RunState run;
 
@@ -111,6 +113,27 @@ uint64_t SecondsAllowed() {
   return allowed;
 }
 
+// Whether another measurement follows the one under way when it lasts
+// `seconds`, unless a signal ends the run.
+bool AnotherFollows(uint64_t seconds) {
+  const HostOptions& options = CurrentHostOptions();
+  if (options.interval == 0) return false;
+  return options.duration == 0 || run.seconds_done + seconds < options.duration;
+}
+
+// The measurement under way ends with its whole second `second`, and another
+// follows: the driver holds the frames and the clock from there for it, so
+// that nothing comes between the two.
+void HoldForNext(uint64_t second) {
+  run.holding = AnotherFollows(second) && HoldFramesAfterSecond(second);
+}
+
+// The run ends with the measurement under way: nothing is held for another.
+void HoldNothing() {
+  if (run.holding) CancelFrameHold();
+  run.holding = false;
+}
+
 // True when the measurement under way is over, with `run.last` saying
 // whether the run ends with it. Sets `ended_alone` when it has stopped
 // without the player (on its screen, or by itself), `played_out` when its
@@ -123,29 +146,37 @@ bool MeasurementOver(bool& ended_alone, bool& played_out) {
     // Stopped on its screen (F1), or it came to its own end.
     ended_alone = true;
     run.last = true;
+    HoldNothing();
     return true;
   }
   run.seconds_now = seconds_stepped;
   if (stop_requested) {
     run.last = true;
-    return true;
-  }
-  if (next_requested) {
-    next_requested = 0;
+    HoldNothing();
     return true;
   }
   if (SourcePlayedOut()) {
     run.last = true;
     played_out = true;
+    HoldNothing();
     return true;
   }
-  const uint64_t allowed = SecondsAllowed();
-  if (allowed != 0 && run.seconds_now >= allowed) {
-    if (options.duration != 0 && run.seconds_done + run.seconds_now >= options.duration)
-      run.last = true;
-    return true;
+  if (next_requested) {
+    // Ends with the second under way, so that it loses none of it.
+    next_requested = 0;
+    run.end_at = PeriodicSecondsDelivered() + 1;
+    HoldForNext(run.end_at);
   }
-  return false;
+  uint64_t end = SecondsAllowed();
+  if (run.end_at != 0 && (end == 0 || run.end_at < end)) end = run.end_at;
+  if (end == 0 || run.seconds_now < end) return false;
+  // The next measurement starts where the hold stopped the clock: once it
+  // has got there.
+  if (run.holding && !FrameHoldReached()) return false;
+  if (options.duration != 0 && run.seconds_done + run.seconds_now >= options.duration)
+    run.last = true;
+  if (run.last) HoldNothing();
+  return true;
 }
 
 // The keyboard's feeder while the run goes on.
@@ -167,11 +198,14 @@ bool FeedRunKeys() {
       run.started = false;
       run.capture_sent = false;
       run.seconds_now = 0;
+      run.end_at = 0;
+      run.holding = false;
       run.step = RunStep::kMeasuring;
       return true;
     case RunStep::kMeasuring: {
       if (!run.started) {
         run.started = true;
+        if (SecondsAllowed() != 0) HoldForNext(SecondsAllowed());
         if (!options.capture_start.empty() && !run.capture_sent) {
           run.capture_sent = true;
           Offer(options.capture_start == "fill" ? kScanF3 : kScanF4);

@@ -156,14 +156,11 @@ template <bool check_mode = true>
   ++delivery.frames_taken;
 }
 
-// Hands a ready frame on, inside the batch the source has entered. The mode
-// is read here: after set_rcv_mode has returned, no frame of the old mode
-// follows. The batch ends after this frame when the mode has changed, the
-// foreground wants interrupts off, or the driver is stopping.
+// Counts a frame and hands it to its receiver as receive mode `mode` takes
+// it, inside the batch the source has entered (also a frame a source still
+// held when its measurement stopped, at the mode that is ending).
 template <DeliveryKind kind>
-[[gnu::always_inline]] inline FrameDelivery DeliverFrame(const SourceFrame& frame) {
-  int mode = delivery.receive_mode.load(std::memory_order_acquire);
-  if (mode < kind.play_mode) return FrameDelivery::kNotTaken;
+[[gnu::always_inline]] inline void HandOnFrame(const SourceFrame& frame, int mode) {
   if constexpr (kind.catch_up_ticks) {
     CatchUpPeriodicInterrupts();  // the frame sees every tick due by its arrival
   }
@@ -174,6 +171,17 @@ template <DeliveryKind kind>
   } else {
     ReceiveBytes<(kind.play_mode < 6)>(frame, mode);
   }
+}
+
+// Hands a ready frame on, inside the batch the source has entered. The mode
+// is read here: after set_rcv_mode has returned, no frame of the old mode
+// follows. The batch ends after this frame when the mode has changed, the
+// foreground wants interrupts off, or the driver is stopping.
+template <DeliveryKind kind>
+[[gnu::always_inline]] inline FrameDelivery DeliverFrame(const SourceFrame& frame) {
+  int mode = delivery.receive_mode.load(std::memory_order_acquire);
+  if (mode < kind.play_mode) return FrameDelivery::kNotTaken;
+  HandOnFrame<kind>(frame, mode);
   if (mode != delivery.applied_mode || InterruptsDisabled() ||
       delivery.stopping.load(std::memory_order_relaxed)) {
     return FrameDelivery::kLast;

@@ -1,6 +1,7 @@
 // Where the host packet driver's frames come from: one small table of
 // operations per source (demo, file, live), run by the driver's thread.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -95,6 +96,8 @@ struct FrameSourceOps {
   // set_rcv_mode returns only once apply_mode has run for the new mode (a
   // live capture takes a while to open).
   bool await_mode = false;
+  // The source keeps a frame hold (frame_hold below; live).
+  bool keeps_hold = false;
 };
 
 extern const FrameSourceOps kDemoSource;
@@ -120,6 +123,20 @@ int DriverReceiveMode();
 // `may_wait`, and the frames and ticks are delivered at interrupt level on
 // the foreground, inside the poll, as if they had come during it.
 void PlayFromForegroundPoll();
+
+// The hold between two measurements of an unattended run
+// (HoldFramesAfterSecond), for a source that keeps it: the virtual time it
+// holds at, and how far it has come. The foreground arms and cancels it; the
+// source's thread marks it reached and ends it once the next measurement
+// takes frames.
+enum FrameHoldState : int { kFrameHoldNone, kFrameHoldArmed, kFrameHoldReached };
+struct FrameHold {
+  std::atomic<uint64_t> at_ns{UINT64_MAX};
+  std::atomic<int> state{kFrameHoldNone};
+};
+inline FrameHold frame_hold;
+// Whether the measurement under way wants the frames (SetFramesWanted).
+inline std::atomic<bool> frames_wanted{true};
 
 // Opens the first capturable non-loopback Ethernet interface for the live
 // source; "" in `name` when there is none (`error` says why, if anything failed).

@@ -643,3 +643,24 @@ void PlayFromForegroundPoll() { play_from_poll = true; }
 bool DriverStopping() { return stopping.load(std::memory_order_acquire); }
 
 int DriverReceiveMode() { return receive_mode.load(std::memory_order_acquire); }
+
+bool HoldFramesAfterSecond(uint64_t second) {
+  if (!resident || !state.source->keeps_hold) return false;
+  uint64_t at = VirtualTimeOfWholeSecond(second);
+  if (at == UINT64_MAX) return false;
+  frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
+  frame_hold.at_ns.store(at, std::memory_order_release);
+  frame_hold.state.store(kFrameHoldArmed, std::memory_order_release);
+  return true;
+}
+
+bool FrameHoldReached() {
+  return frame_hold.state.load(std::memory_order_acquire) == kFrameHoldReached;
+}
+
+void CancelFrameHold() {
+  frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
+  frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
+}
+
+void SetFramesWanted(bool wanted) { frames_wanted.store(wanted, std::memory_order_release); }

@@ -153,3 +153,25 @@ void WriteCaptureLosses(FILE* out);
 // True once a file source has played its last frame (key scripts' `eof`).
 // Always false for endless sources.
 bool SourcePlayedOut();
+
+// Measurements of an unattended run follow one another without a gap. A
+// hold at whole second `second` of the measurement under way (as the CMOS
+// clock's periodic interrupts count them since they were enabled) stops a
+// live source's clock exactly there: no frame stamped later is handed on, and
+// get_statistics gives, from its first call after that, the figures of that
+// call. Meanwhile the measurement is stopped and the next one started; once
+// the receive mode takes frames again the hold ends, and the frames that
+// waited, the clock and the counters go on from where they stood, in the new
+// measurement. Without a hold, a stop hands on first what the capture still
+// holds. Sources paced by real time or by the foreground keep no hold.
+// Foreground.
+// HoldFramesAfterSecond returns false when the source keeps no hold (or no
+// periodic interrupt runs); FrameHoldReached tells whether the clock has come
+// to the hold.
+bool HoldFramesAfterSecond(uint64_t second);
+bool FrameHoldReached();
+void CancelFrameHold();
+// The measurement about to start wants the frames (analysis mode), or only
+// the counters (monitor mode): then a live capture without a filter
+// expression takes no frame. Foreground, before set_rcv_mode.
+void SetFramesWanted(bool wanted);

@@ -43,6 +43,16 @@
 // kernel, which then hands on only the frames that pass. The interface's
 // counters can't be narrowed by it: with a filter the driver's own counters,
 // of the frames that pass, stand instead.
+//
+// During a monitor measurement, whose figures are the interface's counters
+// (unless a filter makes them the driver's), a filter that takes no frame
+// stands in the kernel. When a measurement stops, the frames it took that the
+// driver has not handed on yet (staged, in the ring, in the block the kernel
+// is filling) are handed on before the stop takes effect, up to the first one
+// stamped after the stop. Between two measurements of an unattended run (the
+// frame hold, HoldFramesAfterSecond) the capture stays open: the clock stops
+// at the whole second the first one ends with, the ring goes on filling, and
+// the next measurement takes the frames and the clock from there.
 #include <pcap/pcap.h>
 #include <poll.h>
 
@@ -106,6 +116,14 @@ struct LiveState {
   // Real and steady time read together, to see the real-time clock step.
   int64_t check_real = 0;
   int64_t check_steady = 0;
+
+  int mode = 0;         // the receive mode last applied
+  bool taking = false;  // the kernel's filter takes frames (else none)
+  bool parked = false;  // held between two measurements of a run
+  // The counters as get_statistics first read them once the hold was
+  // reached (foreground).
+  bool frozen = false;
+  HostDriverStatistics frozen_statistics{};
 };
 
 LiveState live;
@@ -241,12 +259,40 @@ void Anchor(int64_t stamp) {
   live.anchor_virtual = live.virtual_ns;
 }
 
-// Moves virtual time on to real time `stamp`; never back.
-void AdvanceTo(int64_t stamp) {
+// Whether the run's frame hold stops the clock before virtual time
+// `target`: then the clock is moved on to the hold's time, and no further.
+[[gnu::noinline]] bool HoldStops(int64_t target) {
+  int state = frame_hold.state.load(std::memory_order_acquire);
+  const uint64_t at = frame_hold.at_ns.load(std::memory_order_acquire);
+  if (state == kFrameHoldNone || at > static_cast<uint64_t>(INT64_MAX) ||
+      target < static_cast<int64_t>(at)) {
+    return false;
+  }
+  // Marked reached before the clock gets there: the counters read for the
+  // second the hold ends are the ones that stand.
+  if (state == kFrameHoldArmed && !frame_hold.state.compare_exchange_strong(
+                                      state, kFrameHoldReached, std::memory_order_acq_rel)) {
+    return state == kFrameHoldReached;
+  }
+  const int64_t hold = static_cast<int64_t>(at);
+  if (hold > live.virtual_ns) {
+    AdvanceVirtualClock(static_cast<uint64_t>(hold - live.virtual_ns));
+    live.virtual_ns = hold;
+  }
+  return true;
+}
+
+// Moves virtual time on to real time `stamp`; never back. False when the
+// run's frame hold stops it short of `stamp`.
+bool AdvanceTo(int64_t stamp) {
   int64_t target = live.anchor_virtual + (stamp - live.anchor_stamp);
-  if (target <= live.virtual_ns) return;
+  if (frame_hold.state.load(std::memory_order_relaxed) != kFrameHoldNone) [[unlikely]] {
+    if (HoldStops(target)) return false;
+  }
+  if (target <= live.virtual_ns) return true;
   AdvanceVirtualClock(static_cast<uint64_t>(target - live.virtual_ns));
   live.virtual_ns = target;
+  return true;
 }
 
 // A step of the host's real-time clock (set by hand, or by a time service)
@@ -271,11 +317,12 @@ void FollowRealTime() {
 
 // libpcap's callback: one frame into the staged block.
 void StageFrame(u_char*, const pcap_pkthdr* header, const u_char* bytes) {
+  const int64_t stamp = static_cast<int64_t>(header->ts.tv_sec) * kSecond + header->ts.tv_usec;
   StagedFrame& f = staged_frames[live.staged++];
   f.held = std::min(header->caplen, header->len);
   f.wire_length = header->len;
   f.offset = static_cast<uint32_t>(live.staged_used);
-  f.stamp_ns = static_cast<int64_t>(header->ts.tv_sec) * kSecond + header->ts.tv_usec;
+  f.stamp_ns = stamp;
   std::memcpy(staged_bytes + live.staged_used, bytes, f.held);
   live.staged_used += (f.held + 63) & ~size_t{63};
 }
@@ -337,24 +384,136 @@ int LiveOpen(const std::string& interface, SourceIdentity& identity, std::string
 
 void LiveClose() {
   CloseCapture();
+  frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
+  frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
+  frames_wanted.store(true, std::memory_order_release);
   NoteLinkInterface("");
   UseRealTimeClockDrive();
   live = LiveState{};
 }
 
+// Sets the kernel's filter of the open capture: the filter expression (or
+// every frame) when `take`, else a filter that takes no frame. Returns 0, or
+// -1 with the capture closed (told once on standard error).
+int SetCaptureTaking(bool take) {
+  if (live.pcap == nullptr) return -1;
+  if (take == live.taking) return 0;
+  bool set = false;
+  if (take && FrameFilterActive()) {
+    bpf_program program{};
+    set = pcap_compile(live.pcap, &program, FrameFilterExpression().c_str(), 1,
+                       PCAP_NETMASK_UNKNOWN) == 0 &&
+          pcap_setfilter(live.pcap, &program) == 0;
+    pcap_freecode(&program);
+  } else {
+    bpf_insn keep = BPF_STMT(BPF_RET | BPF_K, static_cast<bpf_u_int32>(take ? 0x40000 : 0));
+    bpf_program program{1, &keep};
+    set = pcap_setfilter(live.pcap, &program) == 0;
+  }
+  if (!set) {
+    if (!live.open_failed) {
+      ReportHostMessage("interface %s: %s", live.interface.c_str(), pcap_geterr(live.pcap));
+      live.open_failed = true;
+    }
+    CloseCapture();
+    return -1;
+  }
+  live.taking = take;
+  return 0;
+}
+
+// A frame handed on at `mode` whatever the receive mode is now.
+void HandOnAtMode(const SourceFrame& frame, int mode) {
+  constexpr DeliveryKind kKind{2, true, false};
+  constexpr DeliveryKind kStripping{2, true, false, true};
+  if (delivery.strip_vlan) {
+    HandOnFrame<kStripping>(frame, mode);
+  } else {
+    HandOnFrame<kKind>(frame, mode);
+  }
+}
+
+// A measurement stops: hands on, at the mode that is ending, the frames the
+// capture took before the stop that the driver has not handed on yet, those
+// staged and those the ring holds, with the block the kernel is filling (it
+// hands a block over kBlockTimeoutMs after its first frame, on its timer's
+// beat). It ends at the first frame stamped after the stop, or once the ring
+// has stayed empty for kDrainWaitMs.
+void DrainCapture(int mode) {
+  constexpr int kDrainWaitMs = 20;
+  const int64_t stop = RealNanoseconds();
+  int64_t give_up = SteadyNanoseconds() + kDrainWaitMs * 1000000LL;
+  for (;;) {
+    if (live.next >= live.staged) {
+      if (live.pcap == nullptr || SteadyNanoseconds() >= give_up) return;
+      if (StageFromRing() == 0) {
+        pollfd fd{pcap_get_selectable_fd(live.pcap), POLLIN, 0};
+        if (fd.fd >= 0) poll(&fd, 1, 1);
+        continue;
+      }
+    }
+    if (!DriverEnterBatch()) return;
+    bool after_stop = false;
+    for (int n = 0; n < 64 && live.next < live.staged; ++n) {
+      const StagedFrame& f = staged_frames[live.next];
+      if (f.stamp_ns > stop) {
+        after_stop = true;
+        break;
+      }
+      AdvanceTo(f.stamp_ns);
+      SourceFrame frame;
+      frame.bytes = staged_bytes + f.offset;
+      frame.held = f.held;
+      frame.wire_length = f.wire_length;
+      HandOnAtMode(frame, mode);
+      ++live.next;
+    }
+    DriverLeaveBatch();
+    if (after_stop || DriverStopping()) return;
+  }
+}
+
 void LiveApplyMode(int mode) {
-  bool want_open = mode >= 2;
-  bool want_promiscuous = mode == 6;
+  const bool want_open = mode >= 2;
+  const bool want_promiscuous = mode == 6;
+  const int before = live.mode;
+  live.mode = mode;
+  if (!want_open) {
+    if (live.pcap != nullptr &&
+        frame_hold.state.load(std::memory_order_acquire) == kFrameHoldReached) {
+      // Between two measurements of a run: everything waits as it stands.
+      live.parked = true;
+      return;
+    }
+    // A hold not come to ends with the measurement.
+    frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
+    frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
+    if (live.pcap != nullptr && before >= 2 && live.taking) DrainCapture(before);
+  }
   if (live.pcap != nullptr && (!want_open || live.promiscuous != want_promiscuous)) {
     CloseCapture();
   }
+  const bool take = frames_wanted.load(std::memory_order_acquire) || FrameFilterActive();
+  if (live.parked && live.pcap != nullptr) {
+    // The run's next measurement goes on from where the hold stopped the one
+    // before: the same clock, the frames that waited.
+    live.parked = false;
+    frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
+    frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
+    SetCaptureTaking(take);
+    return;
+  }
+  live.parked = false;
   live.staged = 0;
   live.next = 0;
   if (!want_open) {
     live.anchored = false;
     return;
   }
-  if (live.pcap != nullptr) return;
+  if (live.pcap != nullptr) {
+    SetCaptureTaking(take);
+    return;
+  }
   std::string error;
   // A ring the kernel can't give is asked for again at half the size.
   for (uint64_t ring = live.ring_bytes;; ring /= 2) {
@@ -362,6 +521,8 @@ void LiveApplyMode(int mode) {
     if (live.pcap != nullptr || ring <= kRingSmallest) break;
   }
   live.promiscuous = want_promiscuous;
+  live.taking = true;
+  if (live.pcap != nullptr) SetCaptureTaking(take);
   // Virtual time goes on from the moment the capture is open (what the
   // kernel put in the ring while it opened falls into the first second).
   Anchor(RealNanoseconds());
@@ -393,7 +554,12 @@ FrameReady ReadyLiveFrame(SourceFrame& frame, bool may_wait) {
     }
   }
   const StagedFrame& f = staged_frames[live.next];
-  AdvanceTo(f.stamp_ns);
+  if (!AdvanceTo(f.stamp_ns)) [[unlikely]] {
+    // Held between two measurements: the frame waits for the next one.
+    if (may_wait)
+      DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    return FrameReady::kNotYet;
+  }
   frame.bytes = staged_bytes + f.offset;
   frame.held = f.held;
   frame.wire_length = f.wire_length;
@@ -408,11 +574,29 @@ SourcePlay PlayLive(int count, bool may_wait) {
                                                        ConsumeLiveFrame);
 }
 
+void ReadLiveCounters(HostDriverStatistics& s);
+
+// The counters, or while the run's frame hold stands the ones first read
+// after it was reached.
+void LiveReadStatistics(HostDriverStatistics& s) {
+  if (frame_hold.state.load(std::memory_order_acquire) != kFrameHoldReached) {
+    live.frozen = false;
+    ReadLiveCounters(s);
+    return;
+  }
+  if (!live.frozen) {
+    ReadLiveCounters(s);
+    live.frozen_statistics = s;
+    live.frozen = true;
+  }
+  s = live.frozen_statistics;
+}
+
 uint64_t LiveFramesLost() { return drops.load(std::memory_order_acquire); }
 
 // Foreground: the kernel's counters of the interface, as 32-bit counters;
 // with a capture filter, the driver's own, of the frames that pass.
-void LiveReadStatistics(HostDriverStatistics& s) {
+void ReadLiveCounters(HostDriverStatistics& s) {
   if (FrameFilterActive()) {
     s.packets_lost += static_cast<uint32_t>(drops.load(std::memory_order_acquire));
     return;
@@ -462,7 +646,7 @@ void LiveReadStatistics(HostDriverStatistics& s) {
 
 const FrameSourceOps kLiveSource = {
     "live:",        2,    LiveOpen, LiveClose, LiveApplyMode, PlayLive, LiveReadStatistics, nullptr,
-    LiveFramesLost, true,
+    LiveFramesLost, true, true,
 };
 
 int FindCaptureInterface(std::string& name, std::string& error) {

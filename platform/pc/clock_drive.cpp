@@ -366,6 +366,18 @@ uint64_t NextWholeSecondSteadyTime() {
   return !virtual_drive && cycles != 0 ? NextWholeSecondDue() : UINT64_MAX;
 }
 
+uint64_t VirtualTimeOfWholeSecond(uint64_t second) {
+  DeviceLock lock;
+  if (!virtual_drive || cycles == 0) return UINT64_MAX;
+  uint64_t delivered = delivered_cycles.load();
+  uint64_t wanted = second * kClockBaseHz;
+  if (delivered >= wanted) return virtual_now_ns.load();
+  // A periodic interrupt raised and not delivered yet is the first of those
+  // still to come.
+  uint64_t raised = events - (request_pending.load() ? 1 : 0);
+  return PeriodicEventTime(raised + (wanted - delivered + cycles - 1) / cycles);
+}
+
 void CatchUpDuePeriodicInterrupts() {
   uint64_t due = realtime_periodic_due.load(std::memory_order_acquire);
   if (due == UINT64_MAX || InterruptsDisabledHere() || DeviceLock::HeldHere()) return;

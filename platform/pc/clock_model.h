@@ -77,6 +77,12 @@ void HoldPeriodicInterruptsAfter(uint64_t steady_ns);
 // When the real-time drive's next whole second falls due (steady clock
 // nanoseconds); UINT64_MAX when it has none.
 uint64_t NextWholeSecondSteadyTime();
+// The virtual drive's time at which the periodic interrupt that completes
+// whole second `second` of those delivered since the periodic interrupt was
+// last enabled falls due, at the rate selected now; the time now when that
+// second has been delivered already; UINT64_MAX on the real-time drive or
+// while no periodic interrupt is enabled.
+uint64_t VirtualTimeOfWholeSecond(uint64_t second);
 // Called on the delivering thread after the handler of each periodic
 // interrupt that completes a whole second. nullptr: none (the default).
 void SetWholeSecondHook(void (*hook)());

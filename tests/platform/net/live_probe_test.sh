@@ -4,8 +4,9 @@
 # SIGHUP ends the measurement under way, saved, and starts the next; SIGTERM
 # saves that one and ends with 0: each file holds exactly the frames sent
 # while it ran, and together every frame the interface received. Intervals
-# of 2 s under a steady sender: a file for each interval, each starting where
-# the one before ended, and no frame counted twice.
+# of 2 s under a steady sender, in analysis and in monitor mode: a file for
+# each interval, each starting where the one before ended, and together every
+# frame the interface received, none counted twice.
 # Skipped (77) where it can't run as root or can't make a namespace; the
 # namespace goes away also on failure.
 set -u
@@ -19,14 +20,15 @@ export TZ=UTC
 rx() { ip netns exec "$ns" cat /sys/class/net/t14a/statistics/rx_packets; }
 fail=0
 
-# probe NAME ARGS...: starts the probe in its own folder, its seconds in
+# [mode=MODE] probe NAME ARGS...: starts the probe (analysis unless MODE
+# says) in its own folder, its seconds in
 # seconds.jsonl.
 probe() {
   local dir="$work/$1"
   shift
   mkdir -p "$dir"
   (cd "$dir" && exec ip netns exec "$ns" "$TORMA" -i t14a --link-speed 10M --display none \
-    --run analysis --json-lines seconds.jsonl "$@") > "$dir/stdout" 2> "$dir/stderr" &
+    --run "${mode:-analysis}" --json-lines seconds.jsonl "$@") > "$dir/stdout" 2> "$dir/stderr" &
   pid=$!
 }
 # until CONDITION: up to a minute for the shell condition to hold while the
@@ -110,9 +112,29 @@ for file in "${files[@]}"; do
     { echo "FAIL: intervals: $file lasts $seconds s"; fail=1; }
   previous_end=$((start + seconds))
 done
-[ "$total" -le "$received" ] ||
+[ "$total" = "$received" ] ||
   { echo "FAIL: intervals: the files count $total frames, the interface received $received"; fail=1; }
-# The frames that came while one measurement was saved and the next started
-# are not counted; how many, for the record.
-echo "live probe test: ${#files[@]} files of 2 s counted $total of the $received frames received"
+
+# Monitor intervals of 2 s: the interface's counters go on from one file to
+# the next, and the seconds of all the files hold every frame received (the
+# sender done, the run ends after two quiet seconds).
+dir="$work/monitor"
+before=$(rx)
+mode=monitor probe monitor --interval 2s
+until_true '[ "$(lines "$dir/seconds.jsonl")" -ge 1 ]' || fail=1
+send 300 5 1 || fail=1
+seen=$(lines "$dir/seconds.jsonl")
+until_true '[ "$(lines "$dir/seconds.jsonl")" -gt $(('"$seen"' + 2)) ]'
+kill -TERM "$pid"
+finish monitor
+received=$(( $(rx) - before ))
+mapfile -t files < <(sed -n 's/^wrote //p' "$dir/stdout")
+total=0
+for file in "${files[@]}"; do
+  total=$((total + $(iconv -f SHIFT-JIS -t UTF-8 "$dir/$file" | tr -d '\r' |
+    awk -F', ' '/^[0-9]+, / { n += $2 } END { print n + 0 }')))
+done
+[ "${#files[@]}" -ge 3 ] && [ "$total" = "$received" ] ||
+  { echo "FAIL: monitor: ${#files[@]} files count $total frames, the interface received $received"
+    fail=1; }
 exit $fail

@@ -1,7 +1,8 @@
 // The live source on a veth pair (run inside a network namespace by
 // live_source_test.sh; skipped elsewhere): frames sent on the peer arrive
 // (their first 256 bytes, then zeros), the receive mode decides which, mode 6 is promiscuous, and
-// the statistics are the interface's kernel counters.
+// the statistics are the interface's kernel counters; a stop hands on what
+// the capture took before it, and a measurement that wants no frame gets none.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <linux/if_packet.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/net/host_driver.h"
+#include "platform/pc/interrupt_gate.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/regs.h"
 #include "tests/support/driver_client.h"
@@ -217,6 +219,57 @@ TEST_F(LiveSource, FramesArriveWholeAndCountInTheKernelsFigures) {
 
   SetMode(0);
   EXPECT_EQ(0u, ReadNumber(sys + "/flags") & IFF_PROMISC);
+}
+
+// Until the interface has counted `n` more frames than `from` (a few seconds
+// at most).
+void WaitCounted(const std::string& interface, uint64_t from, uint64_t n) {
+  std::string path = "/sys/class/net/" + interface + "/statistics/rx_packets";
+  for (int i = 0; i < 2000 && ReadDecimal(path) < from + n; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Frames the capture took before a stop reach the receiver before
+// set_rcv_mode 0 returns, also those the driver's thread had not come to:
+// here the foreground held the receivers off while they came.
+TEST_F(LiveSource, AStopHandsOnTheFramesTakenBeforeIt) {
+  Start();
+  SetMode(6);
+  const std::string rx = "/sys/class/net/" + interface_ + "/statistics/rx_packets";
+  const uint8_t other[6] = {0x00, 0x00, 0x4C, 0x01, 0x02, 0x03};
+  constexpr uint32_t kFrames = 500;
+  uint64_t before = ReadDecimal(rx);
+  HoldOffInterruptLevel();
+  for (uint32_t i = 0; i < kFrames; ++i) Send(MakeFrame(other, 0x0800, 60, 1));
+  WaitCounted(interface_, before, kFrames);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  AllowInterruptLevel();
+  ASSERT_TRUE(SetDriverMode(kVector, seen->handle, 0));
+  EXPECT_EQ(kFrames, seen->frames.load());
+}
+
+// A monitor measurement wants no frame: none reaches the receiver, not even
+// at its stop, while the interface's counters count them all.
+TEST_F(LiveSource, WithoutFramesWantedNoneIsTakenAndTheCountersCountThem) {
+  Start();
+  SetFramesWanted(false);
+  ASSERT_TRUE(SetDriverMode(kVector, seen->handle, 6));
+  HostDriverStatistics start = Statistics();
+  const uint8_t other[6] = {0x00, 0x00, 0x4C, 0x01, 0x02, 0x03};
+  constexpr uint32_t kFrames = 50;
+  for (uint32_t i = 0; i < kFrames; ++i) Send(MakeFrame(other, 0x0800, 60, 1));
+  WaitCounted(interface_, start.packets_in, kFrames);
+  EXPECT_EQ(kFrames, Statistics().packets_in - start.packets_in);
+  ASSERT_TRUE(SetDriverMode(kVector, seen->handle, 0));
+  SetFramesWanted(true);
+  EXPECT_EQ(0u, seen->frames.load());
+  EXPECT_EQ(0u, seen->probes.load());
+  // Wanted again, the next measurement takes them.
+  SetMode(6);
+  Send(MakeFrame(other, 0x0800, 60, 2));
+  WaitFrames(1);
+  EXPECT_EQ(1u, seen->frames.load());
 }
 
 TEST_F(LiveSource, ModeTwoTakesOnlyFramesToTheStation) {
