@@ -4,7 +4,8 @@
 #   - dense: 1,000,000 mixed frames over 600 s, 4,000,000 60-byte frames over
 #     600 s and over 60 s; analysis and monitor; on two processors and on all;
 #     ring capture (F4) on during the mixed replay;
-#   - quiet: 2,000 frames over a day, 300 frames over 14 days;
+#   - quiet: 2,000 frames over a day, 300 frames over 14 days and over 30
+#     days, each also per replayed second;
 #   - the fixed part of a headless run (start-up, F2, F1, eof, F1, F5, Enter,
 #     F8, F8 on a capture of a few frames), which the net figures leave out;
 #   - idle: the processor share of the main menu and of an analysis and a
@@ -16,8 +17,9 @@
 #                            [build dir to compare with]
 # A dense scale below 1 shrinks the dense captures (a quick look). With a build
 # to compare with, only the dense mixed, dense 60-byte (600 s and 60 s) and
-# quiet-day replays are measured, the two builds' programs taking turns run
-# after run, and each figure of this build is given beside the other's.
+# quiet (a day, 14 and 30 days) replays are measured, the two builds'
+# programs taking turns run after run, and each figure of this build is given
+# beside the other's.
 set -eu
 build=${1:-build}
 idle_seconds=${2:-30}
@@ -45,6 +47,7 @@ make_capture small600 4000000 600 60
 make_capture small60 4000000 60 60
 make_capture day 2000 86400 0
 make_capture fortnight 300 1209600 0
+make_capture month 300 2592000 0
 python3 "$here/tools/make_large_capture.py" "$work/tiny.pcap" 20 5 40 0
 
 seconds_of() { awk -v s="$1" -v e="$2" 'BEGIN { printf "%.3f", e - s }'; }
@@ -99,7 +102,7 @@ compare_builds() {
   done
   echo "processors: $cores; this build $build against $other, turn about;" \
     "figures net of each build's fixed part, each the least of $runs runs"
-  for capture in mixed small600 small60 day; do
+  for capture in mixed small600 small60 day fortnight month; do
     b=""
     for _ in $(seq "$runs"); do
       b=$(min_of "$(bare "$capture")" "$b")
@@ -172,14 +175,25 @@ awk -v p="$plain" -v r="$ring" -v f="$fixed_a" 'BEGIN {
   printf "mixed, analysis, ring capture on: %.3f s net against %.3f s without: %.2f x the time\n",
     r - f, p - f, (r - f) / (p - f) }'
 
-for capture in day fortnight; do
+# The quiet ones, whole and net of the fixed part, and per second of the
+# capture replayed.
+declare -A span=([day]=86400 [fortnight]=1209600 [month]=2592000)
+for capture in day fortnight month; do
+  declare -A best=()
+  for _ in $(seq "$runs"); do
+    for mode in analysis monitor; do
+      best[$mode]=$(min_of "$(replay "$capture" "$mode" all)" "${best[$mode]:-}")
+    done
+  done
   for mode in analysis monitor; do
     fixed=$fixed_a
     [ "$mode" = monitor ] && fixed=$fixed_m
-    w=$(replay "$capture" "$mode" all)
-    awk -v w="$w" -v f="$fixed" -v c="$capture" -v m="$mode" 'BEGIN {
-      printf "%s (%s): %.3f s net\n", c, m, w - f }'
+    awk -v w="${best[$mode]}" -v f="$fixed" -v c="$capture" -v m="$mode" -v s="${span[$capture]}" 'BEGIN {
+      net = w - f; if (net < 0.001) net = 0.001
+      printf "%s (%s, %d s of capture): %.3f s whole, %.3f s net, %.3f us a replayed second\n",
+        c, m, s, w, net, net * 1e6 / s }'
   done
+  unset best
 done
 
 # Idle: the main menu and both measurements on the demo wire, headless, in
