@@ -9,13 +9,12 @@
 # sent/s: the rate the sender reached (its own count over its own time);
 # offered: what the interface's kernel counter received while the sender ran;
 # counted: the frames of the saved .ALG (total) or, in monitor mode, of the
-# .FLG (sum of the seconds; "-" where a second's count passes the .FLG's 16
-# bits), which must equal the frames offered (a line "MISMATCH" says when not);
+# .FLG (sum of the seconds), which must equal the frames offered (a line "MISMATCH" says when not);
 # lost: the program's own "frames lost by the capture" line, or tcpdump's
 # "packets dropped by kernel"; cpu-us: the reader's user and system time for
-# the whole run in microseconds; ns/frame: that, less the same reader's run on
-# an idle wire (1 frame a second; start-up, ring and screens), over the frames
-# offered. With POLLS=1 each reader runs under strace -c -f and its poll()
+# the whole run in microseconds; ns/frame: that, less the same reader's least
+# run on an idle wire (1 frame a second; start-up, ring and screens), over the
+# frames offered. With POLLS=1 each reader runs under strace -c -f and its poll()
 # calls are shown as "polls=N" at the end of its line (strace adds its own
 # cost to the processor time of those runs).
 # Then, per rate, the rate the sender reached with each reader and with none
@@ -25,7 +24,8 @@
 #   bench/live_capture.sh [build dir] [runs] [seconds] [rates...]
 # Rates are frames per second, 0 for the sender's maximum (default
 # 20000 100000 300000 1000000 0). Root only; installs tcpdump if missing.
-# Set TORMA_BIN to measure another build of the program beside this sender.
+# Set TORMA_BIN to measure another build of the program beside this sender,
+# READERS to name the readers (default "analysis ring monitor tcpdump").
 set -u
 [ "$(id -u)" -eq 0 ] || { echo "live_capture: needs root"; exit 1; }
 build=$(cd "${1:-build}" && pwd)
@@ -75,7 +75,7 @@ ip -n "$ns" link set t11a up && ip -n "$ns" link set t11b up || exit 1
 rx() { ip netns exec "$ns" cat /sys/class/net/t11a/statistics/rx_packets; }
 export TZ=UTC
 
-readers=(analysis ring monitor tcpdump)
+readers=(${READERS:-analysis ring monitor tcpdump})
 
 # run RATE READER N: one run; prints its line and appends
 # "READER RATE sent/s counted%".
@@ -133,10 +133,8 @@ run() {
       lost=$(awk '/frames lost by the capture/ { s += $1 } END { print s + 0 }' "$dir/stderr")
       ;;
     monitor)
-      # The figures are the interface's own counters; a second's frames are
-      # 16 bits in the .FLG, so the sum is checked only where none passes them.
-      counted=$(tail -n +8 "$dir"/*.FLG 2> /dev/null | tr -d '\r' |
-        awk -F', ' '{ f += $2; if ($2 > most) most = $2 } END { if (most >= 65535) print "-"; else print f + 0 }')
+      # The figures are the interface's own counters: the seconds of the .FLG.
+      counted=$(tail -n +8 "$dir"/*.FLG 2> /dev/null | tr -d '\r' | awk -F', ' '{ f += $2 } END { print f + 0 }')
       lost=$(awk '/frames lost by the capture/ { s += $1 } END { print s + 0 }' "$dir/stderr")
       ;;
     tcpdump) lost=$(awk '/dropped by kernel/ { print $1 }' "$dir/tcpdump.err") ;;
@@ -144,7 +142,10 @@ run() {
   [ "$counted" != - ] && [ "${counted:-0}" != "$offered" ] && note=" MISMATCH"
   local cpu=-
   [ -f "$dir/cpu" ] && cpu=$(head -n 1 "$dir/cpu")
-  [ "$rate" = 1 ] && idle[$reader]=$cpu
+  # The idle figure is the least of the runs on the idle wire.
+  if [ "$rate" = 1 ] && [ "$cpu" != - ] && { [ -z "${idle[$reader]:-}" ] || [ "$cpu" -lt "${idle[$reader]}" ]; }; then
+    idle[$reader]=$cpu
+  fi
   if [ -f "$dir/strace" ]; then
     note="$note polls=$(awk '$NF == "poll" || $NF == "ppoll" { s += $4 } END { print s + 0 }' "$dir/strace")"
   fi
@@ -162,7 +163,9 @@ run() {
 declare -A idle
 echo "program: $torma"
 printf '%8s %-8s %s %9s %9s %9s %9s %10s %6s\n' rate reader n sent/s offered counted lost cpu-us ns/fr
-for reader in "${readers[@]}"; do run 1 "$reader" 1; done
+for reader in "${readers[@]}"; do
+  for n in $(seq "$runs"); do run 1 "$reader" "$n"; done
+done
 for rate in "${rates[@]}"; do
   for reader in none "${readers[@]}"; do
     for n in $(seq "$runs"); do run "$rate" "$reader" "$n"; done

@@ -77,7 +77,7 @@ namespace {
 
 constexpr int kSnapLength = 256;
 constexpr int kPollMs = 10;         // a stop or a new mode is seen this soon
-constexpr int kBlockTimeoutMs = 1;  // a block is handed over this long after its first frame
+constexpr int kBlockTimeoutMs = 2;  // a block is handed over this long after its first frame
 constexpr int64_t kFollowLag = 20 * 1000000;  // ns from a frame's stamp to its slot, at most
 constexpr uint64_t kRingBytes = 64u << 20;
 constexpr uint64_t kRingSmallest = 1u << 20;  // a ring the kernel refuses is halved down to this
@@ -106,6 +106,7 @@ struct LiveState {
   int staged = 0;
   int next = 0;  // the current frame
   size_t staged_used = 0;
+  bool ring_empty = false;  // the last reading took all the ring held
 
   // The clock: virtual time since `anchor_virtual` follows real time since
   // `anchor_stamp` (both ns).
@@ -332,6 +333,7 @@ int StageFromRing() {
   live.staged = 0;
   live.next = 0;
   live.staged_used = 0;
+  live.ring_empty = false;
   if (std::chrono::steady_clock::now() - live.drops_read > std::chrono::milliseconds(100)) {
     PublishDrops();
   }
@@ -349,6 +351,11 @@ int StageFromRing() {
         live.open_failed = true;
       }
       CloseCapture();  // the frames staged already are still handed on
+      break;
+    }
+    // Fewer than asked for: the ring holds no more for now.
+    if (got < count) {
+      live.ring_empty = true;
       break;
     }
     if (live.staged == before) break;
@@ -540,7 +547,9 @@ FrameReady ReadyLiveFrame(SourceFrame& frame, bool may_wait) {
     // Between the frames of a batch only what is staged already: the ring is
     // read again outside the batch.
     if (!may_wait) return FrameReady::kNotYet;
-    if (live.pcap == nullptr || StageFromRing() == 0) {
+    // Once the ring has given all it held, the next reading waits for the
+    // kernel to hand over a block: one wake a block.
+    if (live.pcap == nullptr || live.ring_empty || StageFromRing() == 0) {
       FollowRealTime();
       if (live.pcap == nullptr) {
         DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
@@ -548,6 +557,7 @@ FrameReady ReadyLiveFrame(SourceFrame& frame, bool may_wait) {
       }
       // Nothing handed over: sleep on the socket until the kernel hands over
       // a block, briefly, so that a stop or a new mode is seen soon.
+      live.ring_empty = false;
       pollfd fd{pcap_get_selectable_fd(live.pcap), POLLIN, 0};
       if (fd.fd >= 0) poll(&fd, 1, kPollMs);
       return FrameReady::kNotYet;
