@@ -7,7 +7,8 @@
 # over gaps of a few hours, gaps just under, at and over a round of the
 # graph's 181 lines (and two rounds), gaps of one to three seconds, frames on
 # and just before whole seconds, a zoom change and dumps in the middle of a
-# gap, and a measurement stopped and saved in the middle of one.
+# gap, a measurement stopped and saved in the middle of one, and a wait that
+# the capture ends inside.
 set -u
 . "$TORMA_SOURCE_DIR/tests/support/program_checks.sh"
 command -v python3 > /dev/null || { echo "no python3"; exit 77; }
@@ -78,6 +79,8 @@ for mode in analysis monitor; do
   run "zoom-$mode" graph.pcap "$mode" "wait:100 F6 F6 wait:300 text:z.txt F5 eof $dumps $save"
   # Stopped and saved in the middle of the second gap of three hours.
   run "stopped-$mode" hours.pcap "$mode" "wait:20000 $dumps $save"
+  # A wait that outlasts the capture, which ends inside it.
+  run "outlasted-$mode" graph.pcap "$mode" "wait:100000 $dumps $save"
 done
 
 exit $fail
