@@ -8,6 +8,12 @@ void PushKeyByte(uint8_t byte);
 void PushFunctionKey(uint8_t scan);  // 0 then the scan code, together
 void RaiseBreak();                   // Ctrl-Break from any thread or a signal
 bool BreakPending();
+// A host device that ends the run its own way on a Ctrl-Break (the
+// unattended run, which saves what it measured): RaiseBreak calls it first,
+// and the break stands only when it returns false. Called from any thread
+// and from signal handlers. nullptr: none (the default).
+using BreakTaker = bool (*)();
+void SetBreakTaker(BreakTaker taker);
 void ResetKeyboard();  // tests
 
 // A host device that offers keys (the key script's player): the poll calls

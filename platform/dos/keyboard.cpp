@@ -23,6 +23,7 @@ namespace {
 std::mutex queue_mutex;
 std::deque<uint8_t> queue;
 std::atomic<bool> break_pending{false};
+std::atomic<bool (*)()> break_taker{nullptr};
 std::atomic<uint64_t> poll_count{0};
 int empty_polls = 0;  // consecutive polls that found the queue empty
 KeyFeeder key_feeder = nullptr;
@@ -134,6 +135,9 @@ void PushFunctionKey(uint8_t scan) {
 
 // Called from a signal handler too: a flag and a write, both safe there.
 void RaiseBreak() {
+  if (bool (*taker)() = break_taker.load()) {
+    if (taker()) return;
+  }
   break_pending.store(true);
   WakeForeground();
 }
@@ -146,6 +150,8 @@ void WakeForeground() {
 void SetLongestIdle(std::chrono::nanoseconds longest) {
   longest_idle_ns.store(longest.count(), std::memory_order_relaxed);
 }
+
+void SetBreakTaker(BreakTaker taker) { break_taker.store(taker); }
 
 void SetDisplayWatch(int (*watch)()) { display_watch.store(watch); }
 

@@ -79,6 +79,16 @@ void OnStopSignal(int) {
   WakeForeground();
 }
 
+// A Ctrl-Break (Ctrl+C in the window or the terminal, the window closed)
+// ends the run as SIGINT does, saved; a second one while the run is ending
+// breaks as always.
+bool TakeBreak() {
+  if (stop_requested) return false;
+  stop_requested = 1;
+  WakeForeground();
+  return true;
+}
+
 void OnNextSignal(int) {
   if (CurrentHostOptions().interval != 0) {
     next_requested = 1;
@@ -404,6 +414,7 @@ int StartRunCommand(std::string& error) {
   if (options.run.empty()) return 0;
   run = RunState{};
   SetKeyFeeder(FeedRunKeys);
+  SetBreakTaker(TakeBreak);
   TakeSignal(SIGINT, OnStopSignal);
   TakeSignal(SIGTERM, OnStopSignal);
   TakeSignal(SIGHUP, OnNextSignal);

@@ -2,7 +2,7 @@
 # The terminal display from outside: the real program in a tmux pane of 80 x 25
 # on the demo source. Checks texts in their cells, function keys, colours, a
 # terminal that is too small, that every way out (F8, Ctrl+C, SIGTERM) leaves
-# the terminal as it was, and that a stop gives it back until the continue.
+# the terminal as it was, that Ctrl+C saves an unattended run first, and that a stop gives it back until the continue.
 set -u
 command -v tmux > /dev/null || { echo "tmux is not installed"; exit 77; }
 : "${TORMA:?TORMA names the program}"
@@ -238,6 +238,24 @@ case "$capture" in *$'\e[38;2;'*) failure "24-bit colours without COLORTERM" ;; 
 # Ctrl+C is Ctrl-Break: exit code 3.
 key C-c
 expect_clean_exit 3 "Ctrl+C"
+
+# --- An unattended run in the terminal: Ctrl+C ends it as SIGINT does, -----
+# saved, with exit code 0 and the file named after the terminal is given back.
+rm -f "$work"/*.ALG "$work/seconds.jsonl"
+start 80 25 truecolor "--display terminal" "--driver demo --run analysis --json-lines seconds.jsonl"
+expect_text 25 0 "ストップ" 10
+# Once a second has been measured.
+tries=200
+while [ ! -s "$work/seconds.jsonl" ] && [ "$tries" -gt 0 ]; do
+  sleep 0.1
+  tries=$((tries - 1))
+done
+key C-c
+expect_clean_exit 0 "Ctrl+C during --run"
+saved=$(cd "$work" && ls ./*.ALG 2> /dev/null | sed 's|^\./||')
+[ -n "$saved" ] || failure "Ctrl+C during --run: no .ALG saved"
+tmux -S "$sock" capture-pane -p -t "$target" | grep -qx "wrote $saved" ||
+  failure "Ctrl+C during --run: no 'wrote $saved' line"
 
 # --- Without a window system the terminal is the default -------------------
 # (and SIGTERM ends the run as Ctrl-Break does)
