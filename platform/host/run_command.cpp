@@ -189,6 +189,16 @@ bool MeasurementOver(bool& ended_alone, bool& played_out) {
   return true;
 }
 
+// The feeder's horizon: a measurement under way that only the end of the
+// capture or a signal ends lets a lockstep replay's quiet seconds come at
+// once; one that a duration, an interval or a hold ends takes them one at a
+// time, as does every other step of the run.
+uint64_t RunHorizon() {
+  if (run.step != RunStep::kMeasuring || !run.started || stop_requested || next_requested) return 1;
+  if (SecondsAllowed() != 0 || run.end_at != 0 || run.holding) return 1;
+  return UINT64_MAX;
+}
+
 // The keyboard's feeder while the run goes on.
 bool FeedRunKeys() {
   const HostOptions& options = CurrentHostOptions();
@@ -415,6 +425,7 @@ int StartRunCommand(std::string& error) {
   run = RunState{};
   SetKeyFeeder(FeedRunKeys);
   SetBreakTaker(TakeBreak);
+  SetKeyFeederHorizon(RunHorizon);
   TakeSignal(SIGINT, OnStopSignal);
   TakeSignal(SIGTERM, OnStopSignal);
   TakeSignal(SIGHUP, OnNextSignal);

@@ -7,8 +7,8 @@
 # over gaps of a few hours, gaps just under, at and over a round of the
 # graph's 181 lines (and two rounds), gaps of one to three seconds, frames on
 # and just before whole seconds, a zoom change and dumps in the middle of a
-# gap, a measurement stopped and saved in the middle of one, and a wait that
-# the capture ends inside.
+# gap, a measurement stopped and saved in the middle of one, a wait that
+# the capture ends inside, and unattended runs (--run) saved at its end.
 set -u
 . "$TORMA_SOURCE_DIR/tests/support/program_checks.sh"
 command -v python3 > /dev/null || { echo "no python3"; exit 77; }
@@ -69,6 +69,21 @@ run() {
   [ -s "$scratch/$1.jsonl" ] || { echo "FAIL: no JSON lines from $1"; fail=1; }
 }
 
+# unattended NAME CAPTURE OPTION...: the same for a run of --run, which
+# saves its measurement at the end of the capture.
+unattended() {
+  for way in fast plain; do
+    local json=()
+    [ "$way" = plain ] && json=(--json-lines "$scratch/$1.jsonl")
+    mkdir -p "$1/$way"
+    (cd "$1/$way" && timeout 300 "$TORMA" -r "$scratch/$2" --display none \
+        --clock 2024-05-21T09:05:07 "${json[@]}" "${@:3}" > stdout 2> stderr)
+    check "$?" 0 "exit code of $1 ($way)"
+  done
+  check "$(cd "$1/fast" && ls)" "$(cd "$1/plain" && ls)" "files left by $1"
+  for name in $(cd "$1/plain" && ls); do check_file "$1/fast/$name" "$1/plain/$name" "$name of $1"; done
+}
+
 dumps="shot:end.png text:end.txt"
 save="F1 F5 Enter F8 F8"
 for mode in analysis monitor; do
@@ -81,6 +96,8 @@ for mode in analysis monitor; do
   run "stopped-$mode" hours.pcap "$mode" "wait:20000 $dumps $save"
   # A wait that outlasts the capture, which ends inside it.
   run "outlasted-$mode" graph.pcap "$mode" "wait:100000 $dumps $save"
+  unattended "run-$mode" hours.pcap --run "$mode"
 done
+unattended run-ring graph.pcap --run analysis --capture ring
 
 exit $fail
