@@ -10,7 +10,7 @@
 // block with frames one after another and hands it over when it is full or
 // kBlockTimeoutMs after its first frame, so a busy wire costs a wake a block
 // (a couple of thousand small frames), not a wake a frame, and a frame waits
-// at most a couple of milliseconds to be seen. A frame keeps its first
+// at most a couple of block timeouts to be seen. A frame keeps its first
 // kSnapLength bytes (the system reads the first 64; the driver hands on the
 // rest as zeros, as it does for any source that kept less than the wire
 // carried); the ring of 64 MiB (--capture-buffer names another size) holds
@@ -76,9 +76,16 @@
 namespace {
 
 constexpr int kSnapLength = 256;
-constexpr int kPollMs = 10;         // a stop or a new mode is seen this soon
-constexpr int kBlockTimeoutMs = 2;  // a block is handed over this long after its first frame
-constexpr int64_t kFollowLag = 20 * 1000000;  // ns from a frame's stamp to its slot, at most
+constexpr int kPollMs = 10;  // a stop or a new mode is seen this soon
+// A block is handed over this long after its first frame (on the kernel's
+// timer: within twice this). A frame's second is its stamp's, however late
+// it is read, so the timeout is a matter of wakes, not of the seconds: one
+// wake a block, where a millisecond's timeout would wake the thread a
+// thousand times a second on any wire busier than that.
+constexpr int kBlockTimeoutMs = 8;
+// ns from a frame's stamp to its being read, at most: more than twice the
+// block timeout.
+constexpr int64_t kFollowLag = 50 * 1000000;
 constexpr uint64_t kRingBytes = 64u << 20;
 constexpr uint64_t kRingSmallest = 1u << 20;  // a ring the kernel refuses is halved down to this
 constexpr int kStagedFrames = 4096;
@@ -447,7 +454,7 @@ void HandOnAtMode(const SourceFrame& frame, int mode) {
 // beat). It ends at the first frame stamped after the stop, or once the ring
 // has stayed empty for kDrainWaitMs.
 void DrainCapture(int mode) {
-  constexpr int kDrainWaitMs = 20;
+  constexpr int kDrainWaitMs = 4 * kBlockTimeoutMs;
   const int64_t stop = RealNanoseconds();
   int64_t give_up = SteadyNanoseconds() + kDrainWaitMs * 1000000LL;
   for (;;) {
