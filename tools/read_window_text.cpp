@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kColumns = 80, kRows = 25, kCellWidth = 8, kCellHeight = 19;
+constexpr int kColumns = 80, kRows = 25, kCellHeight = 19;
 
 struct Picture {
   int width = 0;

@@ -39,8 +39,7 @@ namespace {
 const char* window_title = "ＴＯＲＭＡ for DOS/V (TORMA)";
 const char* window_ended_title = "ＴＯＲＭＡ for DOS/V (TORMA): ended; a key closes the window";
 constexpr int kMaxScale = 8;
-// The text mode's colours: the VGA's defaults for attribute 07h.
-constexpr uint32_t kTextBackground = 0xFF000000u;
+// The text mode's foreground: the VGA's default for attribute 07h (on black).
 constexpr uint32_t kTextForeground = 0xFFAAAAAAu;
 
 SDL_Window* g_window = nullptr;
