@@ -60,7 +60,7 @@ struct DeliveryKind {
 // Runs `play` made for the driver's VLAN setting: play.template
 // operator()<kind>() with kind.strip_vlan as it is set.
 template <DeliveryKind kind, typename Play>
-[[gnu::always_inline]] inline SourcePlay PlayWithVlanStrip(Play play) {
+[[gnu::always_inline]] inline decltype(auto) PlayWithVlanStrip(Play play) {
   constexpr DeliveryKind kStripping{kind.play_mode, kind.catch_up_ticks, kind.receive_errors, true};
   if (delivery.strip_vlan) [[unlikely]] {
     return play.template operator()<kStripping>();

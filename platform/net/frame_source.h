@@ -135,6 +135,11 @@ struct FrameHold {
   std::atomic<int> state{kFrameHoldNone};
 };
 inline FrameHold frame_hold;
+// No hold (CancelFrameHold, and the source once a hold has ended).
+inline void ClearFrameHold() {
+  frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
+  frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
+}
 // Whether the measurement under way wants the frames (SetFramesWanted).
 inline std::atomic<bool> frames_wanted{true};
 

@@ -648,7 +648,7 @@ bool HoldFramesAfterSecond(uint64_t second) {
   if (!resident || !state.source->keeps_hold) return false;
   uint64_t at = VirtualTimeOfWholeSecond(second);
   if (at == UINT64_MAX) return false;
-  frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
+  ClearFrameHold();
   frame_hold.at_ns.store(at, std::memory_order_release);
   frame_hold.state.store(kFrameHoldArmed, std::memory_order_release);
   return true;
@@ -658,9 +658,6 @@ bool FrameHoldReached() {
   return frame_hold.state.load(std::memory_order_acquire) == kFrameHoldReached;
 }
 
-void CancelFrameHold() {
-  frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
-  frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
-}
+void CancelFrameHold() { ClearFrameHold(); }
 
 void SetFramesWanted(bool wanted) { frames_wanted.store(wanted, std::memory_order_release); }

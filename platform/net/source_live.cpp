@@ -91,6 +91,8 @@ constexpr uint64_t kRingSmallest = 1u << 20;  // a ring the kernel refuses is ha
 constexpr int kStagedFrames = 4096;
 constexpr size_t kStagedBytes = 2u << 20;
 constexpr int64_t kSecond = 1000000000;
+// Frames from mode 2 on, ticks caught up before each, no receive errors.
+constexpr DeliveryKind kLiveKind{2, true, false};
 
 struct StagedFrame {
   uint32_t offset;  // in staged_bytes
@@ -335,6 +337,14 @@ void StageFrame(u_char*, const pcap_pkthdr* header, const u_char* bytes) {
   live.staged_used += (f.held + 63) & ~size_t{63};
 }
 
+// A staged frame as the delivery takes it.
+void TakeStaged(const StagedFrame& f, SourceFrame& frame) {
+  frame.bytes = staged_bytes + f.offset;
+  frame.held = f.held;
+  frame.wire_length = f.wire_length;
+  frame.receive_error = false;
+}
+
 // Takes what the ring holds into the staged block. Returns the frames staged.
 int StageFromRing() {
   live.staged = 0;
@@ -398,8 +408,7 @@ int LiveOpen(const std::string& interface, SourceIdentity& identity, std::string
 
 void LiveClose() {
   CloseCapture();
-  frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
-  frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
+  ClearFrameHold();
   frames_wanted.store(true, std::memory_order_release);
   NoteLinkInterface("");
   UseRealTimeClockDrive();
@@ -438,13 +447,7 @@ int SetCaptureTaking(bool take) {
 
 // A frame handed on at `mode` whatever the receive mode is now.
 void HandOnAtMode(const SourceFrame& frame, int mode) {
-  constexpr DeliveryKind kKind{2, true, false};
-  constexpr DeliveryKind kStripping{2, true, false, true};
-  if (delivery.strip_vlan) {
-    HandOnFrame<kStripping>(frame, mode);
-  } else {
-    HandOnFrame<kKind>(frame, mode);
-  }
+  PlayWithVlanStrip<kLiveKind>([&]<DeliveryKind as>() { HandOnFrame<as>(frame, mode); });
 }
 
 // A measurement stops: hands on, at the mode that is ending, the frames the
@@ -476,9 +479,7 @@ void DrainCapture(int mode) {
       }
       AdvanceTo(f.stamp_ns);
       SourceFrame frame;
-      frame.bytes = staged_bytes + f.offset;
-      frame.held = f.held;
-      frame.wire_length = f.wire_length;
+      TakeStaged(f, frame);
       HandOnAtMode(frame, mode);
       ++live.next;
     }
@@ -488,11 +489,10 @@ void DrainCapture(int mode) {
 }
 
 void LiveApplyMode(int mode) {
-  const bool want_open = mode >= 2;
   const bool want_promiscuous = mode == 6;
   const int before = live.mode;
   live.mode = mode;
-  if (!want_open) {
+  if (mode < 2) {
     if (live.pcap != nullptr &&
         frame_hold.state.load(std::memory_order_acquire) == kFrameHoldReached) {
       // Between two measurements of a run: everything waits as it stands.
@@ -500,34 +500,35 @@ void LiveApplyMode(int mode) {
       return;
     }
     // A hold not come to ends with the measurement.
-    frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
-    frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
+    ClearFrameHold();
     if (live.pcap != nullptr && before >= 2 && live.taking) DrainCapture(before);
-  }
-  if (live.pcap != nullptr && (!want_open || live.promiscuous != want_promiscuous)) {
     CloseCapture();
+    live.staged = 0;
+    live.next = 0;
+    live.anchored = false;
+    return;
+  }
+  if (live.pcap != nullptr && live.promiscuous != want_promiscuous) {
+    CloseCapture();
+    live.parked = false;
   }
   const bool take = frames_wanted.load(std::memory_order_acquire) || FrameFilterActive();
-  if (live.parked && live.pcap != nullptr) {
-    // The run's next measurement goes on from where the hold stopped the one
-    // before: the same clock, the frames that waited.
-    live.parked = false;
-    frame_hold.state.store(kFrameHoldNone, std::memory_order_release);
-    frame_hold.at_ns.store(UINT64_MAX, std::memory_order_release);
+  if (live.pcap != nullptr) {
+    if (live.parked) {
+      // The run's next measurement goes on from where the hold stopped the
+      // one before: the same clock, the frames that waited.
+      live.parked = false;
+      ClearFrameHold();
+    } else {
+      live.staged = 0;
+      live.next = 0;
+    }
     SetCaptureTaking(take);
     return;
   }
   live.parked = false;
   live.staged = 0;
   live.next = 0;
-  if (!want_open) {
-    live.anchored = false;
-    return;
-  }
-  if (live.pcap != nullptr) {
-    SetCaptureTaking(take);
-    return;
-  }
   std::string error;
   // A ring the kernel can't give is asked for again at half the size.
   for (uint64_t ring = live.ring_bytes;; ring /= 2) {
@@ -577,18 +578,14 @@ FrameReady ReadyLiveFrame(SourceFrame& frame, bool may_wait) {
       DriverSleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
     return FrameReady::kNotYet;
   }
-  frame.bytes = staged_bytes + f.offset;
-  frame.held = f.held;
-  frame.wire_length = f.wire_length;
-  frame.receive_error = false;
+  TakeStaged(f, frame);
   return FrameReady::kReady;
 }
 
 void ConsumeLiveFrame() { ++live.next; }
 
 SourcePlay PlayLive(int count, bool may_wait) {
-  return PlayReadyFrames<DeliveryKind{2, true, false}>(count, may_wait, ReadyLiveFrame,
-                                                       ConsumeLiveFrame);
+  return PlayReadyFrames<kLiveKind>(count, may_wait, ReadyLiveFrame, ConsumeLiveFrame);
 }
 
 void ReadLiveCounters(HostDriverStatistics& s);

@@ -12,6 +12,7 @@
 #include "screen/graphics.h"
 #include "shell/run_settings.h"
 #include "tests/analysis/screen_reading.h"
+#include "tests/support/screen_check.h"
 
 namespace {
 
@@ -211,26 +212,6 @@ TEST_F(AnalysisScreen, GraphLinesScrollAndWrap) {
   EXPECT_EQ(PixelAt(200, 70), 0);  // the old line is gone
   EXPECT_EQ(PixelAt(200, 72), 12);
   EXPECT_EQ(PixelAt(50, 74), 9);  // older lines keep their bars
-}
-
-// Snapshot of the whole screen: the framebuffer and every console cell.
-struct ScreenState {
-  std::vector<uint8_t> pixels;
-  std::vector<ConsoleCell> cells;
-  int y;
-};
-ScreenState TakeScreen(int y) {
-  ScreenState state{{Framebuffer(), Framebuffer() + 640 * 480}, {}, y};
-  for (int row = 1; row <= 25; ++row)
-    for (int column = 1; column <= 80; ++column) state.cells.push_back(ConsoleCellAt(column, row));
-  return state;
-}
-bool SameScreen(const ScreenState& a, const ScreenState& b) {
-  if (a.y != b.y || a.pixels != b.pixels) return false;
-  for (size_t i = 0; i < a.cells.size(); ++i) {
-    if (std::memcmp(&a.cells[i], &b.cells[i], sizeof(ConsoleCell)) != 0) return false;
-  }
-  return true;
 }
 
 // The lines of a run of empty seconds drawn at once are the pixels of as many

@@ -15,6 +15,7 @@
 #include "platform/video/surface.h"
 #include "screen/graphics.h"
 #include "shell/run_settings.h"
+#include "tests/support/screen_check.h"
 
 namespace {
 
@@ -284,26 +285,6 @@ TEST_F(MonitorScreenTest, LinesWrapAfter181SecondsWithTheMarkBelowTheNewest) {
   EXPECT_EQ(CountColour(245, 72, 445, 73, 12), 2 * 201);
   // The lines further down keep what they showed.
   EXPECT_EQ(CountColour(30, 74, 230, 75, 10), 2 * 21);
-}
-
-// Snapshot of the whole screen: the framebuffer and every console cell.
-struct ScreenState {
-  std::vector<uint8_t> pixels;
-  std::vector<ConsoleCell> cells;
-  int y;
-};
-ScreenState TakeScreen(int y) {
-  ScreenState state{{Framebuffer(), Framebuffer() + 640 * 480}, {}, y};
-  for (int row = 1; row <= 25; ++row)
-    for (int column = 1; column <= 80; ++column) state.cells.push_back(ConsoleCellAt(column, row));
-  return state;
-}
-bool SameScreen(const ScreenState& a, const ScreenState& b) {
-  if (a.y != b.y || a.pixels != b.pixels) return false;
-  for (size_t i = 0; i < a.cells.size(); ++i) {
-    if (std::memcmp(&a.cells[i], &b.cells[i], sizeof(ConsoleCell)) != 0) return false;
-  }
-  return true;
 }
 
 // The lines of a run of seconds without frames drawn at once are the pixels

@@ -1,7 +1,10 @@
 // Reading the screen back for tests.
 #include "tests/support/screen_check.h"
 
+#include <cstring>
+
 #include "platform/video/console.h"
+#include "platform/video/framebuffer.h"
 #include "platform/video/surface.h"
 
 void StartTestScreen(int colour) {
@@ -71,4 +74,19 @@ std::string GridRow(int column, int row) {
     if (kind == kCellSingle || kind == kCellDoubleLead || kind == kCellDoubleTrail) last = c;
   }
   return GridBytes(column, row, last - column + 1);
+}
+
+ScreenState TakeScreen(int y) {
+  ScreenState state{{Framebuffer(), Framebuffer() + kScreenWidth * kScreenHeight}, {}, y};
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) state.cells.push_back(ConsoleCellAt(column, row));
+  return state;
+}
+
+bool SameScreen(const ScreenState& a, const ScreenState& b) {
+  if (a.y != b.y || a.pixels != b.pixels) return false;
+  for (size_t i = 0; i < a.cells.size(); ++i) {
+    if (std::memcmp(&a.cells[i], &b.cells[i], sizeof(ConsoleCell)) != 0) return false;
+  }
+  return true;
 }

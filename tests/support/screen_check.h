@@ -3,10 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "platform/video/console.h"
 
 // Fresh surface, console and graphics mode, the whole screen in `colour`.
 void StartTestScreen(int colour = 0);
@@ -28,3 +32,13 @@ std::set<std::pair<int, int>> TextPixels(int x, int y, const char* text);
 std::string GridBytes(int column, int row, int count);
 // The bytes of the whole row from `column` to the last written cell.
 std::string GridRow(int column, int row);
+
+// Snapshot of the whole screen: the framebuffer and every console cell, with
+// the graph line `y` a drawing loop had come to.
+struct ScreenState {
+  std::vector<uint8_t> pixels;
+  std::vector<ConsoleCell> cells;
+  int y;
+};
+ScreenState TakeScreen(int y);
+bool SameScreen(const ScreenState& a, const ScreenState& b);

@@ -84,18 +84,29 @@ else
   [ "$received" = 1500 ] || { echo "FAIL: signals: the interface received $received"; fail=1; }
 fi
 
+# [mode=MODE] steady NAME RATE SECONDS QUIET ARGS...: the probe NAME with
+# ARGS; once it has measured a second the sender sends RATE frames a second
+# for SECONDS, and SIGTERM ends the probe after QUIET more seconds measured.
+# Sets `dir`, `received` (the frames the interface received meanwhile) and
+# `files` (the files the probe named).
+steady() {
+  local name=$1 rate=$2 seconds=$3 quiet=$4 before seen
+  shift 4
+  dir="$work/$name"
+  before=$(rx)
+  probe "$name" "$@"
+  until_true '[ "$(lines "$dir/seconds.jsonl")" -ge 1 ]' || fail=1
+  send "$rate" "$seconds" 1 || fail=1
+  seen=$(lines "$dir/seconds.jsonl")
+  until_true '[ "$(lines "$dir/seconds.jsonl")" -ge '"$((seen + quiet))"' ]'
+  kill -TERM "$pid"
+  finish "$name"
+  received=$(($(rx) - before))
+  mapfile -t files < <(sed -n 's/^wrote //p' "$dir/stdout")
+}
+
 # Intervals of 2 s while the sender sends 400 frames a second for 9 s.
-dir="$work/intervals"
-before=$(rx)
-probe intervals --interval 2s
-until_true '[ "$(lines "$dir/seconds.jsonl")" -ge 1 ]' || fail=1
-send 400 9 1 || fail=1
-seen=$(lines "$dir/seconds.jsonl")
-until_true '[ "$(lines "$dir/seconds.jsonl")" -gt '"$seen"' ]'
-kill -TERM "$pid"
-finish intervals
-received=$(( $(rx) - before ))
-mapfile -t files < <(sed -n 's/^wrote //p' "$dir/stdout")
+steady intervals 400 9 1 --interval 2s
 [ "${#files[@]}" -ge 5 ] || { echo "FAIL: intervals: ${#files[@]} files for 9 s"; fail=1; }
 total=0
 previous_end=""
@@ -118,17 +129,7 @@ done
 # Monitor intervals of 2 s: the interface's counters go on from one file to
 # the next, and the seconds of all the files hold every frame received (the
 # sender done, the run ends after two quiet seconds).
-dir="$work/monitor"
-before=$(rx)
-mode=monitor probe monitor --interval 2s
-until_true '[ "$(lines "$dir/seconds.jsonl")" -ge 1 ]' || fail=1
-send 300 5 1 || fail=1
-seen=$(lines "$dir/seconds.jsonl")
-until_true '[ "$(lines "$dir/seconds.jsonl")" -gt $(('"$seen"' + 2)) ]'
-kill -TERM "$pid"
-finish monitor
-received=$(( $(rx) - before ))
-mapfile -t files < <(sed -n 's/^wrote //p' "$dir/stdout")
+mode=monitor steady monitor 300 5 3 --interval 2s
 total=0
 for file in "${files[@]}"; do
   total=$((total + $(iconv -f SHIFT-JIS -t UTF-8 "$dir/$file" | tr -d '\r' |
